@@ -1,0 +1,67 @@
+// ostrel: press M to start the music "sonido.ogg", press it again to stop it.
+#include "music_toggle.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char *argv[])
+{
+    (void)argc;
+    (void)argv;
+    const int audio_rate = 22050;
+    const Uint16 audio_format = AUDIO_S16LSB;
+    const int audio_channels = 2;
+    const int audio_buffers = 4096;
+    int done = 0;
+    SDL_Event event;
+
+    atexit(SDL_Quit);
+
+    // Keep the reason now: opening the mixer may overwrite SDL's error text.
+    const bool init_failed = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0;
+    const std::string init_error = init_failed ? SDL_GetError() : "";
+
+    if (Mix_OpenAudio(audio_rate, audio_format, audio_channels, audio_buffers) != 0) {
+        printf("Unable to open audio!\n");
+        exit(1);
+    }
+
+    if (init_failed) {
+        fprintf(stderr, "Unable to initialize SDL: %s\n", init_error.c_str());
+        Mix_CloseAudio();
+        exit(2);
+    }
+
+    if (!SDL_SetVideoMode(320, 240, 0, 0)) {
+        fprintf(stderr, "Unable to open window: %s\n", SDL_GetError());
+        Mix_CloseAudio();
+        exit(3);
+    }
+
+    while (!done) {
+        release_finished_music();
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                on_key_event(event.key);
+                break;
+            case SDL_QUIT:
+                done = 1;
+                break;
+            default:
+                break;
+            }
+        }
+        SDL_Delay(50);
+    }
+
+    // A piece still playing is left to the mixer: closing the device ends it.
+    Mix_CloseAudio();
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (and, with --test, testing) needs,
+# and only those that are missing. Runs apt-get as root, or through sudo.
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
+if [ "${1:-}" = "--test" ]; then
+    # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music fixtures.
+    packages+=(libgtest-dev libx11-dev libxtst-dev xvfb libgl1-mesa-dri sox libsox-fmt-base)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing Debian packages: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

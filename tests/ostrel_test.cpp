@@ -1,0 +1,424 @@
+// ostrel end to end: the real program in Xvfb, keys through XTEST, and the
+// sound it makes recorded by SDL's disk audio driver.
+#include "pcm.h"
+#include "process.h"
+#include "x11.h"
+
+#include <SDL.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Four notes far enough apart to tell them by pitch.
+const std::vector<double> tune_notes = {330, 440, 587, 784};
+constexpr size_t window_frames = 1024;
+// How far a note's measured length may be from its true one: a window at
+// either end.
+constexpr size_t length_slack = 2 * window_frames;
+
+size_t frames_of(double seconds)
+{
+    return static_cast<size_t>(seconds * capture_rate);
+}
+
+class OstrelTest : public testing::Test {
+protected:
+    std::string dir;
+    std::string capture;
+    running_program program;
+    x_window window = no_window;
+
+    void SetUp() override
+    {
+        dir = make_temp_dir();
+        capture = dir + "/capture.raw";
+    }
+
+    void TearDown() override
+    {
+        kill_program(program);
+        remove_temp_dir(dir);
+    }
+
+    launch_options audio_options() const
+    {
+        launch_options options;
+        options.cwd = dir;
+        options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
+        options.unset_env = {"SDL_VIDEODRIVER"};
+        return options;
+    }
+
+    // Starts ostrel in dir and gives its window the focus.
+    void start(launch_options options)
+    {
+        program = launch(OSTREL_PATH, dir, options);
+        window = wait_for_window();
+        ASSERT_NE(window, no_window) << "ostrel opened no window; stderr: "
+                                << read_file(program.stderr_path);
+        focus_window(window);
+    }
+    void start() { start(audio_options()); }
+
+    void write_tune(const std::string &name, size_t notes, double seconds_per_note)
+    {
+        ASSERT_TRUE(make_tune(dir + "/" + name,
+                              {tune_notes.begin(), tune_notes.begin() + static_cast<long>(notes)},
+                              seconds_per_note))
+            << "sox could not write the fixture";
+    }
+
+    std::vector<stretch> heard() const
+    {
+        return stretches(read_capture(capture), tune_notes, capture_rate, window_frames);
+    }
+
+    // Waits until the capture has grown by the given length from now.
+    bool record_for(double seconds) const
+    {
+        const size_t target = capture_frames(capture) + frames_of(seconds);
+        return wait_until([&] { return capture_frames(capture) >= target; }, 15s);
+    }
+
+    // Waits until some sound has been recorded.
+    bool wait_for_sound() const
+    {
+        return wait_until([&] { return !sounding(heard()).empty(); }, 10s);
+    }
+
+    // Waits until `count` separate stretches of sound have been recorded, the
+    // last of them followed by at least `quiet` seconds of silence.
+    bool wait_for_plays(size_t count, double quiet) const
+    {
+        return wait_until(
+            [&] {
+                const auto all = heard();
+                size_t plays = 0;
+                for (size_t i = 0; i < all.size(); ++i)
+                    if (all[i].note != silence && (i == 0 || all[i - 1].note == silence))
+                        ++plays;
+                return plays >= count && all.back().note == silence &&
+                       all.back().frames >= frames_of(quiet);
+            },
+            20s);
+    }
+
+    // What ostrel wrote on standard error, less the notice with which SDL's
+    // disk audio driver announces itself (a user's real device prints none).
+    std::string program_stderr() const
+    {
+        const std::string notice = "WARNING: You are using the SDL disk writer audio driver!\n"
+                                   " Writing to file [" + capture + "].\n";
+        std::string text = read_file(program.stderr_path);
+        if (text.compare(0, notice.size(), notice) == 0)
+            text.erase(0, notice.size());
+        return text;
+    }
+
+    void expect_no_output() const
+    {
+        EXPECT_EQ(read_file(program.stdout_path), "");
+        EXPECT_EQ(program_stderr(), "");
+    }
+};
+
+// The plays in a recording: each run of sound between silences, as its notes.
+std::vector<std::vector<stretch>> plays_in(const std::vector<stretch> &all)
+{
+    std::vector<std::vector<stretch>> plays;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].note == silence)
+            continue;
+        if (i == 0 || all[i - 1].note == silence)
+            plays.emplace_back();
+        plays.back().push_back(all[i]);
+    }
+    return plays;
+}
+
+// True if the play is the whole tune of `notes` notes, each at its full length.
+::testing::AssertionResult is_whole_tune(const std::vector<stretch> &play, size_t notes,
+                                         double seconds_per_note)
+{
+    const size_t expected = frames_of(seconds_per_note);
+    if (play.size() != notes)
+        return ::testing::AssertionFailure() << "the play has " << play.size() << " notes";
+    for (size_t i = 0; i < notes; ++i) {
+        if (play[i].note != static_cast<int>(i))
+            return ::testing::AssertionFailure() << "note " << i << " is n" << play[i].note;
+        const size_t got = play[i].frames;
+        if (got + length_slack < expected || got > expected + length_slack)
+            return ::testing::AssertionFailure()
+                   << "note " << i << " lasts " << got << " frames, not " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class OstrelArgumentsTest : public OstrelTest,
+                            public testing::WithParamInterface<std::vector<std::string>> {};
+
+// The first press starts the piece at its first note, the second brings
+// silence at once, and command-line arguments change none of it.
+TEST_P(OstrelArgumentsTest, FirstPressPlaysFromTheStartAndSecondPressSilences)
+{
+    write_tune("sonido.ogg", 4, 1.0);
+    launch_options options = audio_options();
+    options.args = GetParam();
+    start(options);
+    ASSERT_TRUE(record_for(0.3));
+    EXPECT_TRUE(sounding(heard()).empty()) << "sound before any press: " << describe(heard());
+
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_sound()) << "no sound after M: " << describe(heard());
+    const auto first = sounding(heard()).front();
+    EXPECT_EQ(first.note, 0) << describe(heard());
+
+    tap_key(XK_m);
+    const size_t at_stop = capture_frames(capture);
+    ASSERT_TRUE(record_for(1.0));
+    const auto all = heard();
+    const auto plays = plays_in(all);
+    ASSERT_EQ(plays.size(), 1u) << describe(all);
+    ASSERT_EQ(plays[0].front().note, 0) << describe(all);
+    // Silence follows within what the mixer had already queued: one chunk of
+    // 4096 frames, plus one 50 ms pass before the press is seen.
+    const size_t sound_end = plays[0].back().start_frame + plays[0].back().frames;
+    EXPECT_LE(sound_end, at_stop + 3 * 4096) << describe(all);
+    EXPECT_EQ(all.back().note, silence);
+
+    request_close(window);
+    EXPECT_EQ(wait_exit(program, 5s), 0);
+    expect_no_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, OstrelArgumentsTest,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"-q", "other.ogg", "x y"}));
+
+// A piece that plays to its end is released: the next press plays it again,
+// whole and from the beginning.
+TEST_F(OstrelTest, PieceThatEndsByItselfPlaysAgainFromTheStart)
+{
+    write_tune("sonido.ogg", 3, 0.3);
+    start();
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_plays(1, 0.4)) << describe(heard());
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_plays(2, 0.4)) << describe(heard());
+
+    const auto plays = plays_in(heard());
+    ASSERT_EQ(plays.size(), 2u) << describe(heard());
+    EXPECT_TRUE(is_whole_tune(plays[0], 3, 0.3)) << describe(heard());
+    EXPECT_TRUE(is_whole_tune(plays[1], 3, 0.3)) << describe(heard());
+    expect_no_output();
+}
+
+class OstrelQuickPressesTest : public OstrelTest, public testing::WithParamInterface<int> {};
+
+// Start, stop and start again in quick succession: the last start plays
+// through to its end, and nothing plays after it.
+TEST_P(OstrelQuickPressesTest, LastStartPlaysThrough)
+{
+    write_tune("sonido.ogg", 3, 0.4);
+    start();
+    const auto gap = std::chrono::milliseconds(GetParam());
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            std::this_thread::sleep_for(gap);
+        tap_key(XK_m);
+    }
+    ASSERT_TRUE(wait_for_plays(1, 0.6)) << describe(heard());
+    ASSERT_TRUE(record_for(0.5));
+
+    const auto all = heard();
+    const auto plays = plays_in(all);
+    ASSERT_FALSE(plays.empty());
+    auto last = plays.back();
+    ASSERT_GE(last.size(), 3u) << describe(all);
+    // A stopped first start may run straight into the restart's first note.
+    const std::vector<stretch> tail(last.end() - 3, last.end());
+    std::vector<stretch> whole = tail;
+    whole[0].frames = std::min(whole[0].frames, frames_of(0.4));
+    EXPECT_TRUE(is_whole_tune(whole, 3, 0.4)) << describe(all);
+    EXPECT_GE(tail[0].frames + length_slack, frames_of(0.4)) << describe(all);
+    EXPECT_EQ(all.back().note, silence);
+    expect_no_output();
+}
+
+// 0 ms: all three presses reach the program in one pass; 80 ms: each in its own.
+INSTANTIATE_TEST_SUITE_P(Gaps, OstrelQuickPressesTest, testing::Values(0, 80));
+
+// Without "sonido.ogg" a press plays and prints nothing; once the file is in
+// place, the next press plays it.
+TEST_F(OstrelTest, AbsentFileIsSilentUntilPutInPlace)
+{
+    write_tune("later.ogg", 3, 0.3);
+    start();
+    tap_key(XK_m);
+    ASSERT_TRUE(record_for(1.0));
+    EXPECT_TRUE(sounding(heard()).empty()) << describe(heard());
+    EXPECT_TRUE(is_running(program));
+
+    std::filesystem::rename(dir + "/later.ogg", dir + "/sonido.ogg");
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_plays(1, 0.3)) << describe(heard());
+    const auto plays = plays_in(heard());
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_TRUE(is_whole_tune(plays[0], 3, 0.3)) << describe(heard());
+    expect_no_output();
+}
+
+// Shift+M starts and stops the piece just as M does.
+TEST_F(OstrelTest, ShiftMActsLikeM)
+{
+    write_tune("sonido.ogg", 4, 1.0);
+    start();
+    key_down(XK_Shift_L);
+    tap_key(XK_m);
+    key_up(XK_Shift_L);
+    ASSERT_TRUE(wait_for_sound()) << describe(heard());
+    EXPECT_EQ(sounding(heard()).front().note, 0);
+
+    key_down(XK_Shift_L);
+    tap_key(XK_m);
+    key_up(XK_Shift_L);
+    const size_t at_stop = capture_frames(capture);
+    ASSERT_TRUE(record_for(1.0));
+    const auto plays = plays_in(heard());
+    ASSERT_EQ(plays.size(), 1u) << describe(heard());
+    EXPECT_LE(plays[0].back().start_frame + plays[0].back().frames, at_stop + 3 * 4096);
+    expect_no_output();
+}
+
+// Every other key (Escape and q included), releasing M, mouse motion and
+// clicks neither start, stop nor end anything, and print nothing.
+TEST_F(OstrelTest, OtherInputDoesNothing)
+{
+    write_tune("sonido.ogg", 3, 0.5);
+    start();
+    const unsigned long other_keys[] = {XK_Escape, XK_q, XK_a, XK_n, XK_space,
+                                        XK_Return, XK_1,  XK_F1, XK_Left};
+    const auto other_input = [&] {
+        for (const unsigned long k : other_keys)
+            tap_key(k);
+        move_pointer(window, 10, 10);
+        move_pointer(window, 300, 200);
+        for (unsigned int button = 1; button <= 3; ++button)
+            click_button(button);
+    };
+
+    other_input();
+    ASSERT_TRUE(record_for(0.6));
+    EXPECT_TRUE(sounding(heard()).empty()) << describe(heard());
+    ASSERT_TRUE(is_running(program));
+
+    key_down(XK_m);
+    ASSERT_TRUE(wait_for_sound());
+    key_up(XK_m);
+    other_input();
+    ASSERT_TRUE(wait_for_plays(1, 0.4)) << describe(heard());
+    const auto plays = plays_in(heard());
+    ASSERT_EQ(plays.size(), 1u) << describe(heard());
+    EXPECT_TRUE(is_whole_tune(plays[0], 3, 0.5)) << describe(heard());
+
+    EXPECT_TRUE(is_running(program));
+    expect_no_output();
+}
+
+// Closing the window, idle or while the piece plays, ends the program with
+// status 0 and no output.
+TEST_F(OstrelTest, ClosingTheWindowEndsWithStatusZero)
+{
+    write_tune("sonido.ogg", 4, 1.0);
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "while playing" : "idle");
+        watch_window_mapping();
+        start();
+        EXPECT_EQ(windows_mapped(), 1);
+        if (playing) {
+            tap_key(XK_m);
+            ASSERT_TRUE(wait_for_sound());
+        }
+        request_close(window);
+        EXPECT_EQ(wait_exit(program, 5s), 0);
+        expect_no_output();
+        ASSERT_TRUE(wait_until([] { return wait_for_window(0ms) == no_window; }, 5s));
+    }
+}
+
+// No usable audio device: one line on standard output, status 1, and no
+// window was ever shown.
+TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
+{
+    write_tune("sonido.ogg", 1, 0.3);
+    launch_options options = audio_options();
+    options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
+    watch_window_mapping();
+    program = launch(OSTREL_PATH, dir, options);
+    EXPECT_EQ(wait_exit(program, 10s), 1);
+    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!\n");
+    EXPECT_EQ(read_file(program.stderr_path), "");
+    EXPECT_EQ(windows_mapped(), 0);
+}
+
+// The reason SDL gives for a video driver that does not exist, asked of SDL
+// itself in this process.
+std::string sdl_error_for_video_driver(const char *driver)
+{
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    const bool failed = SDL_Init(SDL_INIT_VIDEO) < 0;
+    std::string text = failed ? SDL_GetError() : "";
+    SDL_Quit();
+    unsetenv("SDL_VIDEODRIVER");
+    return text;
+}
+
+// SDL cannot start its video but the mixer opens: the reason SDL gave at
+// the failure, and status 2.
+TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
+{
+    const std::string reason = sdl_error_for_video_driver("no_such_video_driver");
+    ASSERT_NE(reason, "");
+    launch_options options = audio_options();
+    options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
+    program = launch(OSTREL_PATH, dir, options);
+    EXPECT_EQ(wait_exit(program, 10s), 2);
+    EXPECT_EQ(read_file(program.stdout_path), "");
+    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + "\n");
+}
+
+// The window cannot be opened: SDL's reason, and status 3.
+TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
+{
+    launch_options options = audio_options();
+    options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+    watch_window_mapping();
+    program = launch(OSTREL_PATH, dir, options);
+    EXPECT_EQ(wait_exit(program, 10s), 3);
+    EXPECT_EQ(windows_mapped(), 0);
+    EXPECT_EQ(read_file(program.stdout_path), "");
+    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode\n");
+}
+
+// The sample that the run command plays is a real, playable Ogg Vorbis file.
+TEST_F(OstrelTest, ShippedSamplePlays)
+{
+    std::filesystem::copy_file(SAMPLE_MUSIC_PATH, dir + "/sonido.ogg");
+    start();
+    tap_key(XK_m);
+    ASSERT_TRUE(record_for(1.5));
+    const auto samples = read_capture(capture);
+    const size_t tail = frames_of(1.0);
+    ASSERT_GE(samples.size(), tail);
+    EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0);
+    expect_no_output();
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// Running the programs under test and helper commands.
+#include "process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static std::vector<char *> to_argv(const std::string &path, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(path.c_str()));
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+running_program launch(const std::string &path, const std::string &out_dir,
+                       const launch_options &options)
+{
+    running_program program;
+    program.stdout_path = out_dir + "/stdout.txt";
+    program.stderr_path = out_dir + "/stderr.txt";
+    const auto argv = to_argv(path, options.args);
+    program.pid = fork();
+    if (program.pid < 0)
+        throw std::runtime_error("fork failed");
+    if (program.pid == 0) {
+        int out = options.stdout_fd;
+        if (out < 0)
+            out = open(program.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+        const int err = options.merge_stderr
+                            ? out
+                            : open(program.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0)
+            _exit(126);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        const int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, STDIN_FILENO);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+            _exit(125);
+        for (const auto &name : options.unset_env)
+            unsetenv(name.c_str());
+        for (const auto &[name, value] : options.env)
+            setenv(name.c_str(), value.c_str(), 1);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    return program;
+}
+
+static std::optional<int> decode_status(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return -WTERMSIG(status);
+    return std::nullopt;
+}
+
+std::optional<int> wait_exit(running_program &program, std::chrono::milliseconds timeout)
+{
+    if (program.pid <= 0)
+        return std::nullopt;
+    std::optional<int> result;
+    wait_until(
+        [&] {
+            int status = 0;
+            const pid_t r = waitpid(program.pid, &status, WNOHANG);
+            if (r == program.pid) {
+                result = decode_status(status);
+                program.pid = -1;
+                return true;
+            }
+            return r < 0;
+        },
+        timeout);
+    return result;
+}
+
+bool is_running(running_program &program)
+{
+    if (program.pid <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
+        program.pid = -1;
+        return false;
+    }
+    return true;
+}
+
+void kill_program(running_program &program)
+{
+    if (program.pid <= 0)
+        return;
+    kill(program.pid, SIGKILL);
+    waitpid(program.pid, nullptr, 0);
+    program.pid = -1;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int run_command(const std::vector<std::string> &args)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const int null_out = open("/dev/null", O_WRONLY);
+        dup2(null_out, STDOUT_FILENO);
+        std::vector<char *> argv;
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string make_temp_dir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "demo-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void remove_temp_dir(const std::string &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}

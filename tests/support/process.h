@@ -1,0 +1,66 @@
+// Running the programs under test: launch with a chosen environment and working
+// folder, capture both output streams to files, and wait for the exit status.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct launch_options {
+    std::vector<std::string> args;             // after argv[0]
+    std::string cwd;                           // empty: the test's own
+    std::vector<std::string> unset_env;        // removed in the child
+    std::map<std::string, std::string> env;    // then set in the child
+    bool merge_stderr = false;                 // both streams into the stdout file
+    int stdout_fd = -1;                        // if >= 0, stdout goes here instead of a file
+};
+
+struct running_program {
+    pid_t pid = -1;
+    std::string stdout_path;
+    std::string stderr_path;
+};
+
+// Starts the program; its streams go to files in out_dir.
+running_program launch(const std::string &path, const std::string &out_dir,
+                       const launch_options &options = {});
+
+// Waits for the program to end. Returns its exit status, or a negative
+// signal number if a signal ended it, or nothing if it still runs at the
+// deadline (then it is left running).
+std::optional<int> wait_exit(running_program &program, std::chrono::milliseconds timeout);
+
+// Ends a program that the test no longer needs, if it still runs.
+void kill_program(running_program &program);
+
+// True while the program has not exited.
+bool is_running(running_program &program);
+
+std::string read_file(const std::string &path);
+
+// Runs a helper command (sox and the like) to its end; returns its status.
+int run_command(const std::vector<std::string> &argv);
+
+// A fresh empty folder, removed by remove_temp_dir.
+std::string make_temp_dir();
+void remove_temp_dir(const std::string &path);
+
+// Polls cond every 10 ms until it holds or the timeout passes.
+template <typename F>
+bool wait_until(F cond, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (cond())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+

@@ -1,0 +1,225 @@
+// The X side of the tests, with Xlib and the XTEST extension.
+#include "x11.h"
+
+#include <X11/Xlib.h>
+
+#include "process.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+static Display *display = nullptr;
+static int mapped_windows = 0;
+
+static Display *x_display()
+{
+    if (!display) {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            throw std::runtime_error("cannot open the X display");
+        int event_base, error_base, major, minor;
+        if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor))
+            throw std::runtime_error("the X server has no XTEST extension");
+    }
+    return display;
+}
+
+static Window find_top_level()
+{
+    Display *d = x_display();
+    Window root_return, parent_return, *children = nullptr;
+    unsigned int count = 0;
+    Window found = None;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent_return, &children, &count))
+        return None;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            !a.override_redirect)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+x_window wait_for_window(std::chrono::milliseconds timeout)
+{
+    Window w = None;
+    wait_until([&] { return (w = find_top_level()) != None; }, timeout);
+    return w;
+}
+
+void focus_window(x_window w)
+{
+    Display *d = x_display();
+    const window_geometry g = geometry_of(w);
+    XTestFakeMotionEvent(d, DefaultScreen(d), g.x + g.width / 2, g.y + g.height / 2, CurrentTime);
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    wait_until(
+        [&] {
+            Window focus;
+            int revert;
+            XGetInputFocus(d, &focus, &revert);
+            return focus == w;
+        },
+        2s);
+    // Let the program take in the focus change before the first key arrives.
+    std::this_thread::sleep_for(200ms);
+}
+
+static void fake_key(unsigned long keysym, bool down)
+{
+    Display *d = x_display();
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    if (code == 0)
+        throw std::runtime_error("no key code for keysym " + std::to_string(keysym));
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+void key_down(unsigned long keysym) { fake_key(keysym, true); }
+void key_up(unsigned long keysym) { fake_key(keysym, false); }
+
+void tap_key(unsigned long keysym)
+{
+    key_down(keysym);
+    key_up(keysym);
+}
+
+void move_pointer(x_window w, int x, int y)
+{
+    Display *d = x_display();
+    const window_geometry g = geometry_of(w);
+    XTestFakeMotionEvent(d, DefaultScreen(d), g.x + x, g.y + y, CurrentTime);
+    XSync(d, False);
+}
+
+void click_button(unsigned int button)
+{
+    Display *d = x_display();
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XSync(d, False);
+}
+
+void request_close(x_window w)
+{
+    Display *d = x_display();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+window_geometry geometry_of(x_window w)
+{
+    Display *d = x_display();
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        throw std::runtime_error("the window is gone");
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+std::string window_title(x_window w)
+{
+    char *name = nullptr;
+    std::string title;
+    if (XFetchName(x_display(), w, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+size_limits size_limits_of(x_window w)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    size_limits limits{0, 0, 0, 0};
+    if (!XGetWMNormalHints(x_display(), w, &hints, &supplied))
+        return limits;
+    if (hints.flags & PMinSize) {
+        limits.min_width = hints.min_width;
+        limits.min_height = hints.min_height;
+    }
+    if (hints.flags & PMaxSize) {
+        limits.max_width = hints.max_width;
+        limits.max_height = hints.max_height;
+    }
+    return limits;
+}
+
+image screenshot(x_window w)
+{
+    Display *d = x_display();
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        throw std::runtime_error("the window is gone");
+    XImage *xi = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width),
+                           static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!xi)
+        throw std::runtime_error("XGetImage failed");
+    image img;
+    img.width = a.width;
+    img.height = a.height;
+    img.pixels.resize(static_cast<size_t>(a.width * a.height));
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            img.pixels[static_cast<size_t>(y * a.width + x)] =
+                static_cast<uint32_t>(XGetPixel(xi, x, y)) & 0xffffffu;
+    XDestroyImage(xi);
+    return img;
+}
+
+bool save_ppm(const image &img, const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
+    for (const uint32_t p : img.pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                      static_cast<unsigned char>(p >> 8),
+                                      static_cast<unsigned char>(p)};
+        fwrite(rgb, 1, 3, f);
+    }
+    return fclose(f) == 0;
+}
+
+void watch_window_mapping()
+{
+    Display *d = x_display();
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, True); // drop whatever was queued before
+    mapped_windows = 0;
+}
+
+int windows_mapped()
+{
+    Display *d = x_display();
+    XSync(d, False);
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapNotify)
+            ++mapped_windows;
+    }
+    return mapped_windows;
+}

@@ -1,0 +1,66 @@
+// The X side of the tests: find the program's window, give it focus, type and
+// move the mouse through XTEST, close it as a window manager would, and read
+// back what it shows.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An X window id. Xlib itself stays out of this header: its macros (None,
+// Bool, Status) clash with GoogleTest.
+using x_window = unsigned long;
+constexpr x_window no_window = 0;
+
+// Waits for a mapped top-level window to appear; returns None on timeout.
+x_window wait_for_window(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Gives the window the keyboard focus and puts the pointer inside it, then
+// waits until the server reports the focus there.
+void focus_window(x_window w);
+
+// Key presses and releases through XTEST, by keysym (XK_m, XK_Escape, ...
+// from <X11/keysym.h>, which defines no clashing macros).
+void key_down(unsigned long keysym);
+void key_up(unsigned long keysym);
+void tap_key(unsigned long keysym);
+
+// Moves the pointer to (x, y) in the window's coordinates, through XTEST.
+void move_pointer(x_window w, int x, int y);
+
+// Presses and releases a mouse button through XTEST.
+void click_button(unsigned int button);
+
+// Asks the window to close, as a window manager does for its close button:
+// a WM_DELETE_WINDOW client message.
+void request_close(x_window w);
+
+struct window_geometry {
+    int x, y;          // top-left corner on the screen
+    int width, height;
+};
+window_geometry geometry_of(x_window w);
+
+std::string window_title(x_window w);
+
+// The WM_NORMAL_HINTS minimum and maximum sizes; zero where not set.
+struct size_limits {
+    int min_width, min_height, max_width, max_height;
+};
+size_limits size_limits_of(x_window w);
+
+// What the window shows, as 0xRRGGBB per pixel, row by row.
+struct image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+image screenshot(x_window w);
+bool save_ppm(const image &img, const std::string &path);
+
+// Starts counting the top-level windows shown (mapped) from now on. SDL
+// creates hidden helper windows as it starts; only a mapped one is on screen.
+void watch_window_mapping();
+// The number of top-level windows mapped since watch_window_mapping.
+int windows_mapped();
