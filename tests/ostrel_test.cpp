@@ -2,13 +2,12 @@
 // sound it makes recorded by SDL's disk audio driver.
 #include "pcm.h"
 #include "process.h"
+#include "sdl_reason.h"
 #include "x11.h"
 
-#include <SDL.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 using namespace std::chrono_literals;
@@ -368,23 +367,11 @@ TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
     EXPECT_EQ(windows_mapped(), 0);
 }
 
-// The reason SDL gives for a video driver that does not exist, asked of SDL
-// itself in this process.
-std::string sdl_error_for_video_driver(const char *driver)
-{
-    setenv("SDL_VIDEODRIVER", driver, 1);
-    const bool failed = SDL_Init(SDL_INIT_VIDEO) < 0;
-    std::string text = failed ? SDL_GetError() : "";
-    SDL_Quit();
-    unsetenv("SDL_VIDEODRIVER");
-    return text;
-}
-
 // SDL cannot start its video but the mixer opens: the reason SDL gave at
 // the failure, and status 2.
 TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
 {
-    const std::string reason = sdl_error_for_video_driver("no_such_video_driver");
+    const std::string reason = sdl_init_reason("no_such_video_driver");
     ASSERT_NE(reason, "");
     launch_options options = audio_options();
     options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";

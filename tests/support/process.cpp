@@ -114,6 +114,15 @@ std::string read_file(const std::string &path)
     return s.str();
 }
 
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 int run_command(const std::vector<std::string> &args)
 {
     const pid_t pid = fork();

@@ -43,6 +43,9 @@ bool is_running(running_program &program);
 
 std::string read_file(const std::string &path);
 
+// The text's lines, without their newlines; a last line without one counts.
+std::vector<std::string> lines_of(const std::string &text);
+
 // Runs a helper command (sox and the like) to its end; returns its status.
 int run_command(const std::vector<std::string> &argv);
 

@@ -1,0 +1,432 @@
+// kavrin end to end: the real program in Xvfb, keys and mouse through XTEST,
+// its reports read from its output streams and its scene from screenshots.
+#include "process.h"
+#include "sdl_reason.h"
+#include "x11.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string escape_line = "Escape pulsado... saliendo";
+const std::string held_line = "Tecla 1 sigue pulsada";
+
+std::string down_line(int code) { return "Evento KEY DOWN. Tecla=" + std::to_string(code); }
+std::string up_line(int code) { return "Evento KEY UP. Tecla=" + std::to_string(code); }
+std::string motion_line(int x, int y)
+{
+    return "Evento MOUSE MOVE. Coords (" + std::to_string(x) + "," + std::to_string(y) + ")";
+}
+
+bool is_motion(const std::string &line) { return line.rfind("Evento MOUSE MOVE.", 0) == 0; }
+
+// The lines without the mouse reports (giving the window focus moves the pointer).
+std::vector<std::string> without_motion(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> out;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(out),
+                 [](const std::string &l) { return !is_motion(l); });
+    return out;
+}
+
+class KavrinTest : public testing::Test {
+protected:
+    std::string dir;
+    running_program program;
+    x_window window = no_window;
+
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override
+    {
+        kill_program(program);
+        remove_temp_dir(dir);
+    }
+
+    static launch_options base_options()
+    {
+        launch_options options;
+        // One thread for Mesa's software renderer: the loop never sleeps, and
+        // the tests run side by side.
+        options.env = {{"LP_NUM_THREADS", "1"}};
+        options.unset_env = {"SDL_VIDEODRIVER"};
+        return options;
+    }
+
+    void start(const launch_options &options = base_options())
+    {
+        program = launch(KAVRIN_PATH, dir, options);
+        window = wait_for_window();
+        ASSERT_NE(window, no_window) << "kavrin opened no window; stderr: "
+                                     << read_file(program.stderr_path);
+        focus_window(window);
+    }
+
+    std::vector<std::string> out_lines() const { return lines_of(read_file(program.stdout_path)); }
+
+    // Waits until standard output holds the line (at or after index `from`).
+    bool wait_for_line(const std::string &line, size_t from = 0) const
+    {
+        return wait_until(
+            [&] {
+                const auto lines = out_lines();
+                return std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())),
+                                 lines.end(), line) != lines.end();
+            },
+            10s);
+    }
+
+    size_t count_of(const std::string &line) const
+    {
+        const auto lines = out_lines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
+{
+    start();
+    EXPECT_EQ(window_title(window), "SDL");
+    const window_geometry g = geometry_of(window);
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 480);
+    const size_limits limits = size_limits_of(window);
+    EXPECT_EQ(limits.min_width, 640);
+    EXPECT_EQ(limits.max_width, 640);
+    EXPECT_EQ(limits.min_height, 480);
+    EXPECT_EQ(limits.max_height, 480);
+}
+
+// The scene as the projection puts it, worked out here from the field of view,
+// the aspect and each vertex's depth: window x and y (y up, as OpenGL counts).
+struct point {
+    double x, y;
+};
+
+point project(double x, double y, double z)
+{
+    const double pi = std::acos(-1.0);
+    const double f = 1.0 / std::tan(45.0 / 2.0 * pi / 180.0);
+    const double aspect = 640.0 / 480.0;
+    const double ndc_x = f / aspect * x / -z;
+    const double ndc_y = f * y / -z;
+    return {(ndc_x + 1.0) * 640.0 / 2.0, (ndc_y + 1.0) * 480.0 / 2.0};
+}
+
+using polygon = std::vector<point>;
+
+// The triangle drawn 1.5 units left and the square 1.5 units right, 6 deep.
+std::vector<polygon> model_scene()
+{
+    return {
+        {project(-1.5, 1, -6), project(-0.5, -1, -6), project(-2.5, -1, -6)},
+        {project(0.5, 1, -6), project(2.5, 1, -6), project(2.5, -1, -6), project(0.5, -1, -6)},
+    };
+}
+
+bool inside(const polygon &p, point q)
+{
+    // Convex and clockwise: inside is to the right of every edge.
+    for (size_t i = 0; i < p.size(); ++i) {
+        const point a = p[i], b = p[(i + 1) % p.size()];
+        if ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) > 0)
+            return false;
+    }
+    return true;
+}
+
+double distance_to_edge(const polygon &p, point q)
+{
+    double best = 1e9;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const point a = p[i], b = p[(i + 1) % p.size()];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        double t = ((q.x - a.x) * dx + (q.y - a.y) * dy) / (dx * dx + dy * dy);
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
+struct extent {
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+};
+
+// The lit pixels' bounds in one range of columns, in screen rows (top = 0).
+extent lit_extent(const image &img, int from_x, int to_x)
+{
+    extent e;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = from_x; x < to_x; ++x)
+            if (img.at(x, y) != 0) {
+                e.left = std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = std::min(e.top, y);
+                e.bottom = std::max(e.bottom, y);
+            }
+    return e;
+}
+
+// The triangle and the square stand where the projection puts them, in pure
+// white on pure black, and every frame is the same.
+TEST_F(KavrinTest, SceneMatchesTheProjection)
+{
+    start();
+    std::this_thread::sleep_for(300ms);
+    const image first = screenshot(window);
+    ASSERT_EQ(first.width, 640);
+    ASSERT_EQ(first.height, 480);
+    save_ppm(first, "kavrin-scene.ppm"); // left beside the test for a look
+
+    const auto scene = model_scene();
+    int lit = 0, mismatched = 0;
+    for (int row = 0; row < first.height; ++row)
+        for (int x = 0; x < first.width; ++x) {
+            const uint32_t pixel = first.at(x, row);
+            ASSERT_TRUE(pixel == 0x000000 || pixel == 0xffffff)
+                << "pixel (" << x << "," << row << ") is " << std::hex << pixel;
+            const point centre{x + 0.5, first.height - row - 0.5};
+            bool in_model = false, near_edge = false;
+            for (const polygon &p : scene) {
+                in_model = in_model || inside(p, centre);
+                near_edge = near_edge || distance_to_edge(p, centre) <= 1.0;
+            }
+            const bool is_lit = pixel == 0xffffff;
+            lit += is_lit;
+            if (is_lit != in_model && !near_edge)
+                ADD_FAILURE() << "pixel (" << x << "," << row << ") is "
+                              << (is_lit ? "white" : "black") << " but the model says otherwise"
+                              << (++mismatched > 20 ? ", stopping" : "");
+            if (mismatched > 20)
+                return;
+        }
+    // The shapes cover about 18600 + 37300 pixels; a blank frame must not pass.
+    EXPECT_GT(lit, 50000);
+
+    const extent triangle = lit_extent(first, 0, 320);
+    const extent square = lit_extent(first, 320, 640);
+    EXPECT_EQ(triangle.bottom, square.bottom) << "the bottom edges are on different rows";
+    // The apex is a point: its first lit row may fall one below the square's top.
+    EXPECT_LE(std::abs(triangle.top - square.top), 1) << "the tops are on different rows";
+    // The gap between the triangle's right corner and the square is one unit.
+    const double unit = project(1, 0, -6).x - project(0, 0, -6).x;
+    EXPECT_NEAR(square.left - triangle.right - 1, unit, 2.0);
+
+    std::this_thread::sleep_for(500ms);
+    const image later = screenshot(window);
+    EXPECT_TRUE(first.pixels == later.pixels) << "two frames differ";
+}
+
+struct key_case {
+    unsigned long keysym;
+    int code;
+};
+
+// Each press and release is reported with SDL's key code, in order.
+TEST_F(KavrinTest, KeysAreReportedInOrder)
+{
+    const key_case keys[] = {{XK_a, 97},        {XK_z, 122},    {XK_0, 48},
+                             {XK_9, 57},        {XK_space, 32}, {XK_Return, 13},
+                             {XK_BackSpace, 8}, {XK_Tab, 9},    {XK_F1, 282},
+                             {XK_Left, 276},    {XK_Up, 273}};
+    start();
+    std::vector<std::string> expected;
+    for (const key_case &k : keys) {
+        tap_key(k.keysym);
+        expected.push_back(down_line(k.code));
+        expected.push_back(up_line(k.code));
+    }
+    ASSERT_TRUE(wait_for_line(up_line(273)));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(without_motion(out_lines()), expected);
+    EXPECT_EQ(read_file(program.stderr_path), "");
+}
+
+// Holding 1, alone or with Shift, gives its key-down line once, a held line on
+// every pass until the release, then its key-up line; no held line outside.
+TEST_F(KavrinTest, HoldingOneReportsEveryPass)
+{
+    for (const bool with_shift : {false, true}) {
+        SCOPED_TRACE(with_shift ? "Shift+1" : "1");
+        start();
+        if (with_shift)
+            key_down(XK_Shift_L);
+        key_down(XK_1);
+        ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 10; }, 10s));
+        key_up(XK_1);
+        if (with_shift)
+            key_up(XK_Shift_L);
+        ASSERT_TRUE(wait_for_line(up_line(49)));
+        // Let more passes run: none of them may report the key as held.
+        std::this_thread::sleep_for(300ms);
+        tap_key(XK_Escape);
+        ASSERT_EQ(wait_exit(program, 5s), 0);
+
+        std::vector<std::string> lines = without_motion(out_lines());
+        if (with_shift) {
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines.front(), down_line(304));
+            lines.erase(lines.begin());
+            const auto shift_up = std::find(lines.begin(), lines.end(), up_line(304));
+            ASSERT_NE(shift_up, lines.end());
+            lines.erase(shift_up);
+        }
+        ASSERT_GE(lines.size(), 14u);
+        EXPECT_EQ(lines.front(), down_line(49));
+        const auto up = std::find(lines.begin(), lines.end(), up_line(49));
+        ASSERT_NE(up, lines.end());
+        for (auto l = lines.begin() + 1; l != up; ++l)
+            EXPECT_EQ(*l, held_line);
+        const std::vector<std::string> after(up, lines.end());
+        const std::vector<std::string> expected_after = {up_line(49), down_line(27), up_line(27)};
+        // Escape's release is reported only if it was queued before the last pass.
+        EXPECT_TRUE(after == expected_after ||
+                    after == std::vector<std::string>(expected_after.begin(),
+                                                      expected_after.end() - 1))
+            << testing::PrintToString(after);
+    }
+}
+
+// Holding any other key prints only its two lines.
+TEST_F(KavrinTest, HoldingAnotherKeyPrintsOnlyItsTwoLines)
+{
+    start();
+    key_down(XK_2);
+    ASSERT_TRUE(wait_for_line(down_line(50)));
+    std::this_thread::sleep_for(400ms);
+    key_up(XK_2);
+    ASSERT_TRUE(wait_for_line(up_line(50)));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(without_motion(out_lines()), (std::vector<std::string>{down_line(50), up_line(50)}));
+}
+
+// Mouse motion is reported in window coordinates, (0,0) at the top-left,
+// corners included; mouse buttons print nothing.
+TEST_F(KavrinTest, MouseMotionIsReportedInWindowCoordinates)
+{
+    start();
+    const point targets[] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}, {123, 345}, {320, 240}};
+    for (const point &t : targets) {
+        const int x = static_cast<int>(t.x), y = static_cast<int>(t.y);
+        const size_t before = out_lines().size();
+        move_pointer(window, x, y);
+        EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y;
+    }
+    const size_t before = out_lines().size();
+    for (unsigned int button = 1; button <= 3; ++button)
+        click_button(button);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(out_lines().size(), before) << "a button press printed something";
+    EXPECT_EQ(read_file(program.stderr_path), "");
+}
+
+class KavrinArgumentsTest : public KavrinTest,
+                            public testing::WithParamInterface<std::vector<std::string>> {};
+
+// Escape: its key-down line with code 27, then the Escape line on standard
+// error, and status 0; command-line arguments change nothing.
+TEST_P(KavrinArgumentsTest, EscapeEndsWithItsLine)
+{
+    launch_options options = base_options();
+    options.args = GetParam();
+    start(options);
+    tap_key(XK_a);
+    tap_key(XK_Escape);
+    ASSERT_EQ(wait_exit(program, 5s), 0);
+    const auto lines = without_motion(out_lines());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{down_line(97), up_line(97), down_line(27)}));
+    EXPECT_EQ(read_file(program.stderr_path), escape_line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, KavrinArgumentsTest,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"--help"},
+                                         std::vector<std::string>{"-v", "scene", "x y"}));
+
+// With both streams on one pipe, the Escape line comes right after Escape's
+// key-down line, and each report can be read while the program still runs.
+TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    launch_options options = base_options();
+    options.stdout_fd = fds[1];
+    options.merge_stderr = true;
+    start(options);
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    std::string received;
+    const auto read_pipe = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<size_t>(n));
+    };
+
+    tap_key(XK_b);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            read_pipe();
+            return received.find(up_line(98) + "\n") != std::string::npos;
+        },
+        10s))
+        << "received: " << received;
+    EXPECT_TRUE(is_running(program));
+
+    tap_key(XK_Escape);
+    EXPECT_EQ(wait_exit(program, 5s), 0);
+    read_pipe();
+    close(fds[0]);
+    const auto lines = without_motion(lines_of(received));
+    const auto esc = std::find(lines.begin(), lines.end(), down_line(27));
+    ASSERT_NE(esc, lines.end()) << received;
+    ASSERT_NE(esc + 1, lines.end()) << received;
+    EXPECT_EQ(*(esc + 1), escape_line);
+}
+
+// Closing the window ends the program with status 0 and no Escape line.
+TEST_F(KavrinTest, ClosingTheWindowEndsWithStatusZero)
+{
+    start();
+    request_close(window);
+    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(read_file(program.stderr_path), "");
+    EXPECT_EQ(without_motion(out_lines()), std::vector<std::string>{});
+}
+
+// SDL cannot start: its reason, and status 1.
+TEST_F(KavrinTest, NoVideoExitsWithStatusOne)
+{
+    const std::string reason = sdl_init_reason("no_such_video_driver");
+    ASSERT_NE(reason, "");
+    launch_options options = base_options();
+    options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
+    program = launch(KAVRIN_PATH, dir, options);
+    EXPECT_EQ(wait_exit(program, 10s), 1);
+    EXPECT_EQ(read_file(program.stdout_path), "");
+    EXPECT_EQ(read_file(program.stderr_path), "Unable to initialize SDL: " + reason + "\n");
+}
+
+// A video driver without OpenGL (SDL's dummy driver): its reason, and status 2.
+TEST_F(KavrinTest, NoOpenGlExitsWithStatusTwo)
+{
+    const std::string reason = sdl_opengl_window_reason("dummy");
+    ASSERT_NE(reason, "");
+    launch_options options = base_options();
+    options.env["SDL_VIDEODRIVER"] = "dummy";
+    program = launch(KAVRIN_PATH, dir, options);
+    EXPECT_EQ(wait_exit(program, 10s), 2);
+    EXPECT_EQ(read_file(program.stdout_path), "");
+    EXPECT_EQ(read_file(program.stderr_path), "Unable to create OpenGL screen: " + reason + "\n");
+}
+
+} // namespace
