@@ -294,6 +294,27 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
     }
 }
 
+// Escape while 1 is still held: the quitting pass reports no held line.
+TEST_F(KavrinTest, NoHeldLineOnTheQuittingPass)
+{
+    launch_options options = base_options();
+    options.merge_stderr = true;
+    start(options);
+    key_down(XK_1);
+    ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, 10s));
+    tap_key(XK_Escape);
+    ASSERT_EQ(wait_exit(program, 5s), 0);
+    key_up(XK_1);
+
+    const auto lines = without_motion(out_lines());
+    const auto esc = std::find(lines.begin(), lines.end(), down_line(27));
+    ASSERT_NE(esc, lines.end());
+    const std::vector<std::string> after(esc, lines.end());
+    EXPECT_EQ(std::count(after.begin(), after.end(), held_line), 0)
+        << testing::PrintToString(after);
+    EXPECT_EQ(after.at(1), escape_line);
+}
+
 // Holding any other key prints only its two lines.
 TEST_F(KavrinTest, HoldingAnotherKeyPrintsOnlyItsTwoLines)
 {
