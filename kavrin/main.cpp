@@ -30,13 +30,16 @@ int main(int argc, char *argv[])
     bool done = false;
     SDL_Event event;
 
-    atexit(SDL_Quit);
+    // SDL_Quit is called on each way out, not from atexit: when the X server
+    // goes away, Xlib ends the program with exit(), and SDL2's teardown under
+    // sdl12-compat would then wait forever on the dead connection.
     // Each report reaches a pipe the moment it is made, in order with the
     // unbuffered standard error.
     setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Unable to initialize SDL: %s\n", SDL_GetError());
+        SDL_Quit();
         exit(1);
     }
     if (!SDL_SetVideoMode(640, 480, 0, SDL_OPENGL)) {

@@ -19,7 +19,9 @@ int main(int argc, char *argv[])
     int done = 0;
     SDL_Event event;
 
-    atexit(SDL_Quit);
+    // SDL_Quit is called on each way out, not from atexit: when the X server
+    // goes away, Xlib ends the program with exit(), and SDL2's teardown under
+    // sdl12-compat would then wait forever on the dead connection.
 
     // Keep the reason now: opening the mixer may overwrite SDL's error text.
     const bool init_failed = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0;
@@ -27,18 +29,21 @@ int main(int argc, char *argv[])
 
     if (Mix_OpenAudio(audio_rate, audio_format, audio_channels, audio_buffers) != 0) {
         printf("Unable to open audio!\n");
+        SDL_Quit();
         exit(1);
     }
 
     if (init_failed) {
         fprintf(stderr, "Unable to initialize SDL: %s\n", init_error.c_str());
         Mix_CloseAudio();
+        SDL_Quit();
         exit(2);
     }
 
     if (!SDL_SetVideoMode(320, 240, 0, 0)) {
         fprintf(stderr, "Unable to open window: %s\n", SDL_GetError());
         Mix_CloseAudio();
+        SDL_Quit();
         exit(3);
     }
 
