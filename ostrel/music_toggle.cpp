@@ -56,3 +56,8 @@ void release_finished_music()
     if (music_finished.exchange(false) && current_music)
         stop_music();
 }
+
+bool music_loaded()
+{
+    return current_music != nullptr;
+}

@@ -15,3 +15,8 @@ void on_music_finished();
 // releases a piece that has played to its end, so that the next press of M
 // starts it again from the beginning.
 void release_finished_music();
+
+// True while a piece is loaded: from the press that starts it until the press
+// that stops it, or the pass that releases it after it ended by itself. The
+// program does not need it; the tests read the toggle's state through it.
+bool music_loaded();

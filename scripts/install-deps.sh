@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --test, testing) needs,
-# and only those that are missing. Runs apt-get as root, or through sudo.
+# Installs the Debian packages that building (and, with --test, testing; with
+# --package, making the Debian package; with --analysis, the clang build and
+# the static analysers) needs, and only those that are
+# missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
-if [ "${1:-}" = "--test" ]; then
-    # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music fixtures.
-    packages+=(libgtest-dev libx11-dev libxtst-dev xvfb libgl1-mesa-dri sox libsox-fmt-base)
-fi
+for option in "$@"; do
+    case "$option" in
+        --test)
+            # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music
+            # fixtures, and sdl12-compat, the second SDL 1.2 runtime.
+            packages+=(libgtest-dev libx11-dev libxtst-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
+                       libsdl1.2-compat)
+            ;;
+        --package)
+            # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
+            packages+=(dpkg-dev file)
+            ;;
+        --analysis)
+            # The second compiler and the static analysers of the reliability checks.
+            packages+=(clang clang-tidy cppcheck)
+            ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

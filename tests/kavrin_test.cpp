@@ -1,8 +1,7 @@
 // kavrin end to end: the real program in Xvfb, keys and mouse through XTEST,
 // its reports read from its output streams and its scene from screenshots.
-#include "process.h"
+#include "program_test.h"
 #include "sdl_reason.h"
-#include "x11.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -37,18 +36,8 @@ std::vector<std::string> without_motion(const std::vector<std::string> &lines)
     return out;
 }
 
-class KavrinTest : public testing::Test {
+class KavrinTest : public EndToEndTest {
 protected:
-    std::string dir;
-    running_program program;
-    x_window window = no_window;
-
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override
-    {
-        kill_program(program);
-        remove_temp_dir(dir);
-    }
 
     static launch_options base_options()
     {
@@ -62,11 +51,7 @@ protected:
 
     void start(const launch_options &options = base_options())
     {
-        program = launch(KAVRIN_PATH, dir, options);
-        window = wait_for_window();
-        ASSERT_NE(window, no_window) << "kavrin opened no window; stderr: "
-                                     << read_file(program.stderr_path);
-        focus_window(window);
+        start_program(KAVRIN_PATH, options);
     }
 
     std::vector<std::string> out_lines() const { return lines_of(read_file(program.stdout_path)); }
@@ -278,7 +263,9 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
             ASSERT_NE(shift_up, lines.end());
             lines.erase(shift_up);
         }
-        ASSERT_GE(lines.size(), 14u);
+        // 1's two lines, ten held lines and Escape's key-down line at least
+        // (Escape's release may come after the last pass, see below).
+        ASSERT_GE(lines.size(), 13u);
         EXPECT_EQ(lines.front(), down_line(49));
         const auto up = std::find(lines.begin(), lines.end(), up_line(49));
         ASSERT_NE(up, lines.end());

@@ -1,9 +1,7 @@
 // ostrel end to end: the real program in Xvfb, keys through XTEST, and the
 // sound it makes recorded by SDL's disk audio driver.
-#include "pcm.h"
-#include "process.h"
+#include "ostrel_fixture.h"
 #include "sdl_reason.h"
-#include "x11.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -13,151 +11,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Four notes far enough apart to tell them by pitch.
-const std::vector<double> tune_notes = {330, 440, 587, 784};
-constexpr size_t window_frames = 1024;
-// How far a note's measured length may be from its true one: a window at
-// either end.
-constexpr size_t length_slack = 2 * window_frames;
-
-size_t frames_of(double seconds)
-{
-    return static_cast<size_t>(seconds * capture_rate);
-}
-
-class OstrelTest : public testing::Test {
-protected:
-    std::string dir;
-    std::string capture;
-    running_program program;
-    x_window window = no_window;
-
-    void SetUp() override
-    {
-        dir = make_temp_dir();
-        capture = dir + "/capture.raw";
-    }
-
-    void TearDown() override
-    {
-        kill_program(program);
-        remove_temp_dir(dir);
-    }
-
-    launch_options audio_options() const
-    {
-        launch_options options;
-        options.cwd = dir;
-        options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
-        options.unset_env = {"SDL_VIDEODRIVER"};
-        return options;
-    }
-
-    // Starts ostrel in dir and gives its window the focus.
-    void start(launch_options options)
-    {
-        program = launch(OSTREL_PATH, dir, options);
-        window = wait_for_window();
-        ASSERT_NE(window, no_window) << "ostrel opened no window; stderr: "
-                                << read_file(program.stderr_path);
-        focus_window(window);
-    }
-    void start() { start(audio_options()); }
-
-    void write_tune(const std::string &name, size_t notes, double seconds_per_note)
-    {
-        ASSERT_TRUE(make_tune(dir + "/" + name,
-                              {tune_notes.begin(), tune_notes.begin() + static_cast<long>(notes)},
-                              seconds_per_note))
-            << "sox could not write the fixture";
-    }
-
-    std::vector<stretch> heard() const
-    {
-        return stretches(read_capture(capture), tune_notes, capture_rate, window_frames);
-    }
-
-    // Waits until the capture has grown by the given length from now.
-    bool record_for(double seconds) const
-    {
-        const size_t target = capture_frames(capture) + frames_of(seconds);
-        return wait_until([&] { return capture_frames(capture) >= target; }, 15s);
-    }
-
-    // Waits until some sound has been recorded.
-    bool wait_for_sound() const
-    {
-        return wait_until([&] { return !sounding(heard()).empty(); }, 10s);
-    }
-
-    // Waits until `count` separate stretches of sound have been recorded, the
-    // last of them followed by at least `quiet` seconds of silence.
-    bool wait_for_plays(size_t count, double quiet) const
-    {
-        return wait_until(
-            [&] {
-                const auto all = heard();
-                size_t plays = 0;
-                for (size_t i = 0; i < all.size(); ++i)
-                    if (all[i].note != silence && (i == 0 || all[i - 1].note == silence))
-                        ++plays;
-                return plays >= count && all.back().note == silence &&
-                       all.back().frames >= frames_of(quiet);
-            },
-            20s);
-    }
-
-    // What ostrel wrote on standard error, less the notice with which SDL's
-    // disk audio driver announces itself (a user's real device prints none).
-    std::string program_stderr() const
-    {
-        const std::string notice = "WARNING: You are using the SDL disk writer audio driver!\n"
-                                   " Writing to file [" + capture + "].\n";
-        std::string text = read_file(program.stderr_path);
-        if (text.compare(0, notice.size(), notice) == 0)
-            text.erase(0, notice.size());
-        return text;
-    }
-
-    void expect_no_output() const
-    {
-        EXPECT_EQ(read_file(program.stdout_path), "");
-        EXPECT_EQ(program_stderr(), "");
-    }
-};
-
-// The plays in a recording: each run of sound between silences, as its notes.
-std::vector<std::vector<stretch>> plays_in(const std::vector<stretch> &all)
-{
-    std::vector<std::vector<stretch>> plays;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i].note == silence)
-            continue;
-        if (i == 0 || all[i - 1].note == silence)
-            plays.emplace_back();
-        plays.back().push_back(all[i]);
-    }
-    return plays;
-}
-
-// True if the play is the whole tune of `notes` notes, each at its full length.
-::testing::AssertionResult is_whole_tune(const std::vector<stretch> &play, size_t notes,
-                                         double seconds_per_note)
-{
-    const size_t expected = frames_of(seconds_per_note);
-    if (play.size() != notes)
-        return ::testing::AssertionFailure() << "the play has " << play.size() << " notes";
-    for (size_t i = 0; i < notes; ++i) {
-        if (play[i].note != static_cast<int>(i))
-            return ::testing::AssertionFailure() << "note " << i << " is n" << play[i].note;
-        const size_t got = play[i].frames;
-        if (got + length_slack < expected || got > expected + length_slack)
-            return ::testing::AssertionFailure()
-                   << "note " << i << " lasts " << got << " frames, not " << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class OstrelArgumentsTest : public OstrelTest,
                             public testing::WithParamInterface<std::vector<std::string>> {};
@@ -185,10 +38,7 @@ TEST_P(OstrelArgumentsTest, FirstPressPlaysFromTheStartAndSecondPressSilences)
     const auto plays = plays_in(all);
     ASSERT_EQ(plays.size(), 1u) << describe(all);
     ASSERT_EQ(plays[0].front().note, 0) << describe(all);
-    // Silence follows within what the mixer had already queued: one chunk of
-    // 4096 frames, plus one 50 ms pass before the press is seen.
-    const size_t sound_end = plays[0].back().start_frame + plays[0].back().frames;
-    EXPECT_LE(sound_end, at_stop + 3 * 4096) << describe(all);
+    EXPECT_LE(end_of(plays[0]), at_stop + stop_allowance()) << describe(all);
     EXPECT_EQ(all.back().note, silence);
 
     request_close(window);
@@ -251,8 +101,10 @@ TEST_P(OstrelQuickPressesTest, LastStartPlaysThrough)
     expect_no_output();
 }
 
-// 0 ms: all three presses reach the program in one pass; 80 ms: each in its own.
-INSTANTIATE_TEST_SUITE_P(Gaps, OstrelQuickPressesTest, testing::Values(0, 80));
+// 5 ms: the three presses reach the program in one pass; 80 ms: each in its
+// own. Closer than 2 ms, SDL 1.2 would take a release and the next press of
+// the same key for the keyboard's auto-repeat and drop both.
+INSTANTIATE_TEST_SUITE_P(Gaps, OstrelQuickPressesTest, testing::Values(5, 80));
 
 // Without "sonido.ogg" a press plays and prints nothing; once the file is in
 // place, the next press plays it.
@@ -292,7 +144,7 @@ TEST_F(OstrelTest, ShiftMActsLikeM)
     ASSERT_TRUE(record_for(1.0));
     const auto plays = plays_in(heard());
     ASSERT_EQ(plays.size(), 1u) << describe(heard());
-    EXPECT_LE(plays[0].back().start_frame + plays[0].back().frames, at_stop + 3 * 4096);
+    EXPECT_LE(end_of(plays[0]), at_stop + stop_allowance()) << describe(heard());
     expect_no_output();
 }
 
@@ -340,7 +192,7 @@ TEST_F(OstrelTest, ClosingTheWindowEndsWithStatusZero)
         SCOPED_TRACE(playing ? "while playing" : "idle");
         watch_window_mapping();
         start();
-        EXPECT_EQ(windows_mapped(), 1);
+        EXPECT_EQ(windows_mapped(), maps_for_one_plain_window());
         if (playing) {
             tap_key(XK_m);
             ASSERT_TRUE(wait_for_sound());

@@ -12,7 +12,7 @@ std::vector<int16_t> read_capture(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t frame_bytes = 2 * capture_channels;
+    const size_t frame_bytes = 2 * static_cast<size_t>(capture_channels);
     std::vector<int16_t> left(bytes.size() / frame_bytes);
     for (size_t i = 0; i < left.size(); ++i) {
         const auto *b = reinterpret_cast<const unsigned char *>(&bytes[i * frame_bytes]);
@@ -26,7 +26,7 @@ size_t capture_frames(const std::string &path)
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return 0;
-    return static_cast<size_t>(st.st_size) / (2 * capture_channels);
+    return static_cast<size_t>(st.st_size) / (2 * static_cast<size_t>(capture_channels));
 }
 
 double rms(const int16_t *samples, size_t count)

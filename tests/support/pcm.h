@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// The mixer's output settings, and so the capture's under classic SDL.
+// The mixer's output settings, and so the capture's under classic SDL;
+// recorded_rate() in runtime.h is the capture's rate on either runtime.
 constexpr int capture_rate = 22050;
 constexpr int capture_channels = 2;
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,14 @@ static std::vector<char *> to_argv(const std::string &path, const std::vector<st
     return argv;
 }
 
+void end_with_parent(pid_t parent, int signal)
+{
+    prctl(PR_SET_PDEATHSIG, signal);
+    // The parent may have ended before the request was made.
+    if (getppid() != parent)
+        _exit(1);
+}
+
 running_program launch(const std::string &path, const std::string &out_dir,
                        const launch_options &options)
 {
@@ -28,10 +37,12 @@ running_program launch(const std::string &path, const std::string &out_dir,
     program.stdout_path = out_dir + "/stdout.txt";
     program.stderr_path = out_dir + "/stderr.txt";
     const auto argv = to_argv(path, options.args);
+    const pid_t parent = getpid();
     program.pid = fork();
     if (program.pid < 0)
         throw std::runtime_error("fork failed");
     if (program.pid == 0) {
+        end_with_parent(parent, SIGKILL);
         int out = options.stdout_fd;
         if (out < 0)
             out = open(program.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
@@ -97,6 +108,21 @@ bool is_running(running_program &program)
     return true;
 }
 
+long proc_field(const std::string &path, const std::string &field)
+{
+    std::ifstream in(path);
+    const std::string key = field + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+long resident_kb(pid_t pid)
+{
+    return proc_field("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+}
+
 void kill_program(running_program &program)
 {
     if (program.pid <= 0)
@@ -132,6 +158,7 @@ int run_command(const std::vector<std::string> &args)
         const int null_out = open("/dev/null", O_WRONLY);
         dup2(null_out, STDOUT_FILENO);
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (const auto &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);

@@ -26,6 +26,12 @@ struct running_program {
     std::string stderr_path;
 };
 
+// For a child just forked: have the kernel send it `signal` when the parent
+// ends, however it ends, so that a test or benchmark that crashes or is killed
+// leaves no program running behind it. The thread that forked must live as
+// long as the child is wanted: the signal comes when that thread ends.
+void end_with_parent(pid_t parent, int signal);
+
 // Starts the program; its streams go to files in out_dir.
 running_program launch(const std::string &path, const std::string &out_dir,
                        const launch_options &options = {});
@@ -40,6 +46,14 @@ void kill_program(running_program &program);
 
 // True while the program has not exited.
 bool is_running(running_program &program);
+
+// The number after "field:" in a /proc file of such lines, like
+// /proc/PID/status; -1 if it is not there.
+long proc_field(const std::string &path, const std::string &field);
+
+// The process's resident memory (VmRSS in /proc/PID/status) in kB; -1 if it
+// cannot be read.
+long resident_kb(pid_t pid);
 
 std::string read_file(const std::string &path);
 

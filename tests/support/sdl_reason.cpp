@@ -12,9 +12,7 @@ std::string ask_sdl(const char *video_driver, F step)
 {
     setenv("SDL_VIDEODRIVER", video_driver, 1);
     std::string reason;
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        reason = SDL_GetError();
-    else if (!step())
+    if (SDL_Init(SDL_INIT_VIDEO) < 0 || !step())
         reason = SDL_GetError();
     SDL_Quit();
     unsetenv("SDL_VIDEODRIVER");

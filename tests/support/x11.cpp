@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -18,12 +19,26 @@ using namespace std::chrono_literals;
 static Display *display = nullptr;
 static int mapped_windows = 0;
 
+// A window can be destroyed between listing it and asking about it: a program
+// that has just exited leaves its windows to the server to remove. Xlib's own
+// handler would end the process; the asking call fails instead, and says so.
+static int on_x_error(Display *d, XErrorEvent *e)
+{
+    if (e->error_code == BadWindow)
+        return 0;
+    char text[256];
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    fprintf(stderr, "X error: %s (request %d)\n", text, e->request_code);
+    exit(1);
+}
+
 static Display *x_display()
 {
     if (!display) {
         display = XOpenDisplay(nullptr);
         if (!display)
             throw std::runtime_error("cannot open the X display");
+        XSetErrorHandler(on_x_error);
         int event_base, error_base, major, minor;
         if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor))
             throw std::runtime_error("the X server has no XTEST extension");
@@ -31,9 +46,8 @@ static Display *x_display()
     return display;
 }
 
-static Window find_top_level()
+static Window find_top_level(Display *d)
 {
-    Display *d = x_display();
     Window root_return, parent_return, *children = nullptr;
     unsigned int count = 0;
     Window found = None;
@@ -52,9 +66,24 @@ static Window find_top_level()
 
 x_window wait_for_window(std::chrono::milliseconds timeout)
 {
+    // SDL2 (under sdl12-compat) shows a first window and takes it down again
+    // at once while it sets up; the program's window is the one that stays.
     Window w = None;
-    wait_until([&] { return (w = find_top_level()) != None; }, timeout);
-    return w;
+    const bool found = wait_until(
+        [&] {
+            w = find_top_level(x_display());
+            if (w == None)
+                return false;
+            std::this_thread::sleep_for(50ms);
+            return find_top_level(x_display()) == w;
+        },
+        timeout);
+    return found ? w : None;
+}
+
+bool wait_for_no_window(std::chrono::milliseconds timeout)
+{
+    return wait_until([] { return find_top_level(x_display()) == None; }, timeout);
 }
 
 void focus_window(x_window w)
@@ -179,10 +208,11 @@ image screenshot(x_window w)
     image img;
     img.width = a.width;
     img.height = a.height;
-    img.pixels.resize(static_cast<size_t>(a.width * a.height));
+    img.pixels.resize(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
-            img.pixels[static_cast<size_t>(y * a.width + x)] =
+            img.pixels[static_cast<size_t>(y) * static_cast<size_t>(a.width) +
+                       static_cast<size_t>(x)] =
                 static_cast<uint32_t>(XGetPixel(xi, x, y)) & 0xffffffu;
     XDestroyImage(xi);
     return img;
@@ -222,4 +252,15 @@ int windows_mapped()
             ++mapped_windows;
     }
     return mapped_windows;
+}
+
+bool wait_for_window_on(const std::string &display_name, std::chrono::milliseconds timeout)
+{
+    Display *d = XOpenDisplay(display_name.c_str());
+    if (!d)
+        return false;
+    XSetErrorHandler(on_x_error);
+    const bool found = wait_until([&] { return find_top_level(d) != None; }, timeout);
+    XCloseDisplay(d);
+    return found;
 }

@@ -16,6 +16,15 @@ constexpr x_window no_window = 0;
 // Waits for a mapped top-level window to appear; returns None on timeout.
 x_window wait_for_window(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Waits until no top-level window is mapped: the server removes a program's
+// windows a moment after the program has gone, and the next program's must
+// not be confused with them. False on timeout.
+bool wait_for_no_window(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Waits for a mapped top-level window on another X server (not the tests'
+// own), through a connection of its own; false on timeout.
+bool wait_for_window_on(const std::string &display_name, std::chrono::milliseconds timeout);
+
 // Gives the window the keyboard focus and puts the pointer inside it, then
 // waits until the server reports the focus there.
 void focus_window(x_window w);
@@ -54,7 +63,10 @@ size_limits size_limits_of(x_window w);
 struct image {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    uint32_t at(int x, int y) const
+    {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 image screenshot(x_window w);
 bool save_ppm(const image &img, const std::string &path);

@@ -1,6 +1,8 @@
 // A private X server for the tests: Xvfb on a free display, with DISPLAY set.
 #include "xvfb.h"
 
+#include "process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,15 +14,20 @@
 
 static pid_t xvfb_pid = -1;
 
-std::string start_xvfb()
+// Starts an Xvfb on a free display; returns the display name, or "" (with
+// pid still set, to be stopped) if it did not start.
+static std::string spawn_xvfb(pid_t &pid)
 {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
-    xvfb_pid = fork();
-    if (xvfb_pid < 0)
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid < 0)
         throw std::runtime_error("fork failed");
-    if (xvfb_pid == 0) {
+    if (pid == 0) {
+        // SIGTERM lets Xvfb remove its lock file and socket.
+        end_with_parent(parent, SIGTERM);
         close(fds[0]);
         // Xvfb reports every display it finds taken while it looks for a free one.
         const int null_err = open("/dev/null", O_WRONLY);
@@ -43,11 +50,16 @@ std::string start_xvfb()
         number += c;
     }
     close(fds[0]);
-    if (number.empty()) {
+    return number.empty() ? std::string() : ":" + number;
+}
+
+std::string start_xvfb()
+{
+    std::string display = spawn_xvfb(xvfb_pid);
+    if (display.empty()) {
         stop_xvfb();
         throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
     }
-    const std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
     return display;
 }
@@ -59,4 +71,33 @@ void stop_xvfb()
     kill(xvfb_pid, SIGTERM);
     waitpid(xvfb_pid, nullptr, 0);
     xvfb_pid = -1;
+}
+
+x_server start_extra_xvfb()
+{
+    x_server server;
+    server.display = spawn_xvfb(server.pid);
+    if (server.display.empty()) {
+        stop_extra_xvfb(server);
+        throw std::runtime_error("a second Xvfb did not start");
+    }
+    return server;
+}
+
+void kill_extra_xvfb(x_server &server)
+{
+    if (server.pid <= 0)
+        return;
+    kill(server.pid, SIGKILL);
+    waitpid(server.pid, nullptr, 0);
+    server.pid = -1;
+}
+
+void stop_extra_xvfb(x_server &server)
+{
+    if (server.pid <= 0)
+        return;
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+    server.pid = -1;
 }

@@ -1,6 +1,8 @@
 // A private X server for the tests: Xvfb on a free display, with DISPLAY set.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // Starts Xvfb (24-bit, 1024x768, GLX through Mesa), sets DISPLAY for this
@@ -9,3 +11,20 @@ std::string start_xvfb();
 
 // Stops the server started by start_xvfb, if any.
 void stop_xvfb();
+
+// A second private X server, for a test that takes the display away from a
+// program while the test's own server stays.
+struct x_server {
+    pid_t pid = -1;
+    std::string display;   // e.g. ":13"
+};
+
+// Starts another Xvfb like start_xvfb's, leaving DISPLAY alone.
+x_server start_extra_xvfb();
+
+// Kills the server at once (SIGKILL), as when an X server crashes: its
+// clients lose their connection with no goodbye.
+void kill_extra_xvfb(x_server &server);
+
+// Stops the server in the ordinary way, if it still runs.
+void stop_extra_xvfb(x_server &server);

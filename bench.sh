@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Measures kavrin and ostrel against their floors, the least code that does the
+# same work (bench/), in a private Xvfb, and prints the table of figures.
+#   ./bench.sh            the full run: 5 pairs; status 1 if a goal does not hold
+#   ./bench.sh --short    a quick run that shows it works and checks no goal
+# Other options: --pairs N, --only kavrin|ostrel.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh --test
+# A build of its own, optimized as ./run.sh builds, and never a sanitizer build.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSANITIZE= >/dev/null
+cmake --build build-bench --parallel --target demo_bench >/dev/null
+exec build-bench/bench/demo_bench "$@"

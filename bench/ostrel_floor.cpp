@@ -1,0 +1,33 @@
+// The floor for ostrel's benchmark: the least code that does ostrel's work
+// (the same audio settings, a blank 320x240 window, events polled every 50 ms,
+// and "sonido.ogg" played once through on the first press of M), so that the
+// benchmark can measure ostrel against it.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+
+int main(int, char **)
+{
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0 ||
+        Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) != 0 || !SDL_SetVideoMode(320, 240, 0, 0)) {
+        fprintf(stderr, "ostrel_floor: %s\n", SDL_GetError());
+        return 1;
+    }
+    Mix_Music *music = nullptr;
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                Mix_CloseAudio();
+                SDL_Quit();
+                return 0;
+            }
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_m && !music) {
+                music = Mix_LoadMUS("sonido.ogg");
+                Mix_PlayMusic(music, 0);
+            }
+        }
+        SDL_Delay(50);
+    }
+}

@@ -1,0 +1,213 @@
+// ostrel with bad music files: whatever lies at "sonido.ogg" when M is
+// pressed, the program neither crashes, hangs nor prints, and plays a good
+// file put in place afterwards. Also a very long piece, which must stream.
+#include "ostrel_fixture.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_bytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string random_bytes(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char &b : bytes)
+        b = static_cast<char>(random() & 0xffu);
+    return bytes;
+}
+
+// A good three-note tune, 0.3 s a note, as an Ogg Vorbis file's bytes.
+std::string good_ogg_bytes(const std::string &dir)
+{
+    const std::string path = dir + "/source.ogg";
+    EXPECT_TRUE(make_tune(path, {tune_notes.begin(), tune_notes.begin() + 3}, 0.3));
+    std::string bytes = read_file(path);
+    fs::remove(path);
+    return bytes;
+}
+
+// What a press on the bad file may be heard to do.
+enum class heard_as {
+    nothing,
+    ends_by_itself,   // nothing, or a fragment that ends by itself
+    the_tune,         // the whole three-note tune: the file is good after all
+};
+
+struct bad_file {
+    const char *name;
+    void (*make)(const std::string &sonido, const std::string &dir);
+    heard_as expect;
+};
+
+// How GoogleTest shows the case, as in CTest's list of tests.
+void PrintTo(const bad_file &f, std::ostream *out) { *out << f.name; }
+
+const bad_file bad_files[] = {
+    {"Empty", [](const std::string &f, const std::string &) { write_bytes(f, ""); },
+     heard_as::nothing},
+    {"OneByte", [](const std::string &f, const std::string &) { write_bytes(f, "O"); },
+     heard_as::nothing},
+    {"First4KBOfAGoodOgg",
+     [](const std::string &f, const std::string &d) {
+         write_bytes(f, good_ogg_bytes(d).substr(0, 4096));
+     },
+     heard_as::ends_by_itself},
+    {"RandomBytes",
+     [](const std::string &f, const std::string &) { write_bytes(f, random_bytes(65536, 1)); },
+     heard_as::nothing},
+    {"OggHeaderThenGarbage",
+     [](const std::string &f, const std::string &d) {
+         // The first page, which names the stream Vorbis, then noise.
+         write_bytes(f, good_ogg_bytes(d).substr(0, 58) + random_bytes(65536, 2));
+     },
+     heard_as::nothing},
+    {"Directory", [](const std::string &f, const std::string &) { fs::create_directory(f); },
+     heard_as::nothing},
+    {"DanglingSymlink",
+     [](const std::string &f, const std::string &d) { fs::create_symlink(d + "/nowhere.ogg", f); },
+     heard_as::nothing},
+    {"FiftyMBOfRandomBytes",
+     [](const std::string &f, const std::string &) {
+         write_bytes(f, random_bytes(50u << 20, 3));
+     },
+     heard_as::nothing},
+    {"OggAt44100HzMono",
+     [](const std::string &f, const std::string &) {
+         EXPECT_TRUE(make_tune(f + ".tmp.ogg", {tune_notes.begin(), tune_notes.begin() + 3}, 0.3,
+                               44100, 1));
+         fs::rename(f + ".tmp.ogg", f);
+     },
+     heard_as::the_tune},
+    // A good 16-bit PCM WAV, which SDL_mixer plays under a ".wav" name. Under
+    // the ".ogg" name SDL_mixer 1.2 tries the Ogg decoder only, which refuses it.
+    {"WavUnderTheOggName",
+     [](const std::string &f, const std::string &) {
+         EXPECT_EQ(run_command({"sox", "-n", "-r", "22050", "-c", "2", "-b", "16", f + ".tmp.wav",
+                                "synth", "0.9", "sine", "440", "gain", "-6"}),
+                   0);
+         fs::rename(f + ".tmp.wav", f);
+     },
+     heard_as::nothing},
+};
+
+class OstrelBadFileTest : public OstrelTest, public testing::WithParamInterface<bad_file> {
+protected:
+    // Puts a good tune in place of whatever is at "sonido.ogg", in one step.
+    void put_good_file()
+    {
+        fs::remove_all(dir + "/sonido.ogg");
+        write_tune("good.ogg", 3, 0.3);
+        fs::rename(dir + "/good.ogg", dir + "/sonido.ogg");
+    }
+};
+
+TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
+{
+    GetParam().make(dir + "/sonido.ogg", dir);
+    ASSERT_FALSE(HasFailure()) << "could not make the fixture";
+    start();
+    ASSERT_TRUE(record_for(0.3));
+
+    tap_key(XK_m);
+    switch (GetParam().expect) {
+    case heard_as::nothing:
+        ASSERT_TRUE(record_for(1.0));
+        EXPECT_TRUE(sounding(heard()).empty()) << describe(heard());
+        break;
+    case heard_as::ends_by_itself: {
+        ASSERT_TRUE(record_for(1.5));
+        const auto all = heard();
+        EXPECT_EQ(all.back().note, silence) << describe(all);
+        EXPECT_GE(all.back().frames, frames_of(0.5)) << describe(all);
+        break;
+    }
+    case heard_as::the_tune: {
+        ASSERT_TRUE(wait_for_plays(1, 0.3)) << describe(heard());
+        const auto plays = plays_in(heard());
+        ASSERT_EQ(plays.size(), 1u) << describe(heard());
+        EXPECT_TRUE(is_whole_tune(plays[0], 3, 0.3)) << describe(heard());
+        break;
+    }
+    }
+    ASSERT_TRUE(is_running(program)) << "ostrel ended; stderr: " << program_stderr();
+
+    const size_t plays_before = plays_in(heard()).size();
+    put_good_file();
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_plays(plays_before + 1, 0.3)) << describe(heard());
+    const auto plays = plays_in(heard());
+    ASSERT_EQ(plays.size(), plays_before + 1) << describe(heard());
+    EXPECT_TRUE(is_whole_tune(plays.back(), 3, 0.3)) << describe(heard());
+
+    request_close(window);
+    EXPECT_EQ(wait_exit(program, 5s), 0);
+    expect_no_output();
+}
+
+std::string bad_file_name(const testing::TestParamInfo<bad_file> &param)
+{
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OstrelBadFileTest, testing::ValuesIn(bad_files), bad_file_name);
+
+// A 30-minute piece streams: memory stays flat while it plays, far below what
+// the decoded piece would take (about 300 MB), and a press stops it at once.
+TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
+{
+    // One note (440 Hz, tune_notes[1]), mono, so that sox makes it in seconds.
+    ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 30 * 60.0, capture_rate, 1));
+    launch_options options = audio_options();
+    // The disk driver writes a 186 ms buffer every 20 ms: nine times as fast
+    // as a sound card, so that a minute of the piece plays in a few seconds.
+    options.env["SDL_DISKAUDIODELAY"] = "20";
+    start(options);
+    ASSERT_TRUE(record_for(0.5));
+    const long idle_kb = resident_kb(program.pid);
+    ASSERT_GT(idle_kb, 0);
+
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_sound());
+    ASSERT_TRUE(record_for(5.0));
+    const long early_kb = resident_kb(program.pid);
+    ASSERT_TRUE(record_for(60.0));
+    const long late_kb = resident_kb(program.pid);
+    RecordProperty("idle_kb", std::to_string(idle_kb));
+    RecordProperty("early_kb", std::to_string(early_kb));
+    RecordProperty("late_kb", std::to_string(late_kb));
+    EXPECT_LT(early_kb - idle_kb, 16 * 1024) << "idle " << idle_kb << " kB, playing " << early_kb;
+    EXPECT_LT(late_kb - early_kb, 1024) << "5 s in " << early_kb << " kB, 65 s in " << late_kb;
+    const auto before_stop = sounding(heard());
+    ASSERT_FALSE(before_stop.empty());
+    EXPECT_EQ(heard().back().note, 1) << "the piece stopped by itself: " << describe(heard());
+
+    tap_key(XK_m);
+    const size_t at_stop = capture_frames(capture);
+    ASSERT_TRUE(record_for(2.0));
+    const auto all = heard();
+    const auto plays = plays_in(all);
+    ASSERT_EQ(plays.size(), 1u) << describe(all);
+    EXPECT_LE(end_of(plays[0]), at_stop + stop_allowance()) << describe(all);
+    EXPECT_EQ(all.back().note, silence);
+
+    request_close(window);
+    EXPECT_EQ(wait_exit(program, 5s), 0);
+    expect_no_output();
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// Both programs under the things that end a program from outside: SIGINT and
+// SIGTERM (a quit request, status 0), and the X server going away under them
+// (they end within 2 s, without hanging or dumping core). Also a burst of
+// typing into kavrin, which must report every key, in order.
+#include "program_test.h"
+#include "xvfb.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct program_case {
+    const char *name;
+    const char *path;
+};
+
+// How GoogleTest shows the cases, as in CTest's list of tests.
+void PrintTo(const program_case &c, std::ostream *out) { *out << c.name; }
+
+const program_case ostrel{"ostrel", OSTREL_PATH};
+const program_case kavrin{"kavrin", KAVRIN_PATH};
+
+std::string down_line(unsigned long keysym)
+{
+    return "Evento KEY DOWN. Tecla=" + std::to_string(keysym);
+}
+std::string up_line(unsigned long keysym) { return "Evento KEY UP. Tecla=" + std::to_string(keysym); }
+
+// kavrin's lines, less the mouse reports: giving the window the focus moves
+// the pointer into it.
+std::vector<std::string> key_lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    for (const std::string &line : lines_of(text))
+        if (line.rfind("Evento MOUSE MOVE.", 0) != 0)
+            out.push_back(line);
+    return out;
+}
+
+// Where two lists of lines first differ, for failure messages.
+std::string first_difference(const std::vector<std::string> &got,
+                             const std::vector<std::string> &want)
+{
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return "line " + std::to_string(i) + ": got \"" + (i < got.size() ? got[i] : "(end)") +
+           "\", want \"" + (i < want.size() ? want[i] : "(end)") + "\" (" +
+           std::to_string(got.size()) + " lines, want " + std::to_string(want.size()) + ")";
+}
+
+class ProgramTest : public EndToEndTest {
+protected:
+
+    launch_options options_for() const
+    {
+        launch_options options;
+        options.cwd = dir;
+        options.unset_env = {"SDL_VIDEODRIVER"};
+        options.env = {{"SDL_AUDIODRIVER", "disk"},
+                       {"SDL_DISKAUDIOFILE", dir + "/capture.raw"},
+                       // One thread for Mesa's software renderer.
+                       {"LP_NUM_THREADS", "1"}};
+        return options;
+    }
+
+    void start(const program_case &which, const launch_options &options)
+    {
+        start_program(which.path, options);
+    }
+};
+
+struct signal_case {
+    program_case which;
+    int signal;
+    const char *signal_name;
+};
+
+void PrintTo(const signal_case &c, std::ostream *out) { *out << c.which.name << " " << c.signal_name; }
+
+class SignalTest : public ProgramTest, public testing::WithParamInterface<signal_case> {};
+
+// The signal ends the program as closing its window does: status 0, and
+// (for kavrin) every key typed before it reported first.
+TEST_P(SignalTest, EndsAsAQuitRequestWithStatusZero)
+{
+    const signal_case c = GetParam();
+    start(c.which, options_for());
+    const unsigned long keys[] = {XK_a, XK_b, XK_c, XK_space};
+    std::vector<std::string> expected;
+    if (std::string(c.which.name) == kavrin.name) {
+        for (const unsigned long k : keys) {
+            tap_key(k);
+            expected.push_back(down_line(k));
+            expected.push_back(up_line(k));
+        }
+        // Once its reports begin the keys have reached kavrin; the signal may
+        // come before it has reported them all.
+        ASSERT_TRUE(wait_until(
+            [&] { return !key_lines(read_file(program.stdout_path)).empty(); }, 5s));
+    }
+    ASSERT_EQ(kill(program.pid, c.signal), 0);
+    EXPECT_EQ(wait_exit(program, 5s), 0);
+    if (std::string(c.which.name) == kavrin.name) {
+        const auto got = key_lines(read_file(program.stdout_path));
+        EXPECT_TRUE(got == expected) << first_difference(got, expected);
+        EXPECT_EQ(read_file(program.stderr_path), "");
+    } else {
+        EXPECT_EQ(read_file(program.stdout_path), "");
+        EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), dir + "/capture.raw"),
+                  "");
+    }
+}
+
+std::string signal_case_name(const testing::TestParamInfo<signal_case> &param)
+{
+    return std::string(param.param.which.name) + "_" + param.param.signal_name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SignalTest,
+                         testing::Values(signal_case{ostrel, SIGINT, "SIGINT"},
+                                         signal_case{ostrel, SIGTERM, "SIGTERM"},
+                                         signal_case{kavrin, SIGINT, "SIGINT"},
+                                         signal_case{kavrin, SIGTERM, "SIGTERM"}),
+                         signal_case_name);
+
+// A signal that dumps core, or the status of a program killed by one.
+bool dumped_core(int status)
+{
+    const int signal = -status;
+    return status < 0 && (signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS ||
+                          signal == SIGILL || signal == SIGFPE || signal == SIGQUIT ||
+                          signal == SIGTRAP || signal == SIGSYS);
+}
+
+class LostDisplayTest : public ProgramTest, public testing::WithParamInterface<program_case> {
+protected:
+    x_server server;
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        stop_extra_xvfb(server);
+    }
+};
+
+// The X server dies under the program: Xlib's default handler reports the
+// lost connection ("XIO:  fatal IO error ..." or "X connection to :N broken
+// ...") and ends the program with status 1, within 2 seconds and without a
+// core dump.
+TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
+{
+    server = start_extra_xvfb();
+    launch_options options = options_for();
+    options.env["DISPLAY"] = server.display;
+    // Xlib ends the program from inside its error handler, with everything
+    // still allocated: there is nothing for the leak checker to find but that.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    program = launch(GetParam().path, dir, options);
+    ASSERT_TRUE(wait_for_window_on(server.display, 10s))
+        << GetParam().name << " opened no window; stderr: " << read_file(program.stderr_path);
+    ASSERT_TRUE(program_on_asked_runtime(program.pid));
+    // Let it settle into its loop.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(is_running(program));
+
+    kill_extra_xvfb(server);
+    const auto status = wait_exit(program, 2s);
+    ASSERT_TRUE(status.has_value()) << GetParam().name << " still runs 2 s after its display went";
+    EXPECT_FALSE(dumped_core(*status)) << "ended by signal " << -*status;
+    EXPECT_EQ(*status, 1) << "stderr: " << read_file(program.stderr_path);
+    // Xlib's own words, which depend on how the connection failed.
+    const std::string err = read_file(program.stderr_path);
+    EXPECT_TRUE(err.find("XIO:  fatal IO error") != std::string::npos ||
+                err.find("X connection to " + server.display + " broken") != std::string::npos)
+        << err;
+}
+
+std::string program_case_name(const testing::TestParamInfo<program_case> &param)
+{
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LostDisplayTest, testing::Values(ostrel, kavrin),
+                         program_case_name);
+
+// 300 keystrokes typed 5 ms apart: all 600 reports, in the order typed.
+TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
+{
+    start(kavrin, options_for());
+    const unsigned long keys[] = {XK_a, XK_s, XK_d, XK_f, XK_j, XK_k, XK_l, XK_2, XK_3, XK_0};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        const unsigned long k = keys[static_cast<size_t>(i) % std::size(keys)];
+        tap_key(k);
+        expected.push_back(down_line(k));
+        expected.push_back(up_line(k));
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(wait_until(
+        [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); }, 20s))
+        << key_lines(read_file(program.stdout_path)).size() << " reports of " << expected.size();
+    tap_key(XK_Escape);
+    EXPECT_EQ(wait_exit(program, 5s), 0);
+    auto got = key_lines(read_file(program.stdout_path));
+    ASSERT_GT(got.size(), expected.size()) << "no report of Escape";
+    // Escape's own report (SDL's code 27) follows the burst.
+    EXPECT_EQ(got[expected.size()], "Evento KEY DOWN. Tecla=27");
+    got.resize(expected.size());
+    EXPECT_TRUE(got == expected) << first_difference(got, expected);
+    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// The fixture of ostrel's end-to-end tests.
+#include "ostrel_fixture.h"
+
+using namespace std::chrono_literals;
+
+const std::vector<double> tune_notes = {330, 440, 587, 784};
+
+const char *const ostrel_path = OSTREL_PATH;
+
+size_t frames_of(double seconds)
+{
+    return static_cast<size_t>(seconds * recorded_rate());
+}
+
+void OstrelTest::SetUp()
+{
+    EndToEndTest::SetUp();
+    capture = dir + "/capture.raw";
+}
+
+launch_options OstrelTest::audio_options() const
+{
+    launch_options options;
+    options.cwd = dir;
+    options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
+    options.unset_env = {"SDL_VIDEODRIVER"};
+    return options;
+}
+
+void OstrelTest::start(const launch_options &options)
+{
+    start_program(ostrel_path, options);
+}
+
+size_t stop_allowance()
+{
+    return recorded_frames(3 * size_t{4096});
+}
+
+size_t end_of(const std::vector<stretch> &play)
+{
+    return play.empty() ? 0 : play.back().start_frame + play.back().frames;
+}
+
+void OstrelTest::write_tune(const std::string &name, size_t notes, double seconds_per_note)
+{
+    ASSERT_TRUE(make_tune(dir + "/" + name,
+                          {tune_notes.begin(), tune_notes.begin() + static_cast<long>(notes)},
+                          seconds_per_note))
+        << "sox could not write the fixture";
+}
+
+std::vector<stretch> OstrelTest::heard() const
+{
+    return stretches(read_capture(capture), tune_notes, recorded_rate(), window_frames);
+}
+
+bool OstrelTest::record_for(double seconds) const
+{
+    const size_t target = capture_frames(capture) + frames_of(seconds);
+    return wait_until([&] { return capture_frames(capture) >= target; }, 15s);
+}
+
+bool OstrelTest::wait_for_sound() const
+{
+    return wait_until([&] { return !sounding(heard()).empty(); }, 10s);
+}
+
+bool OstrelTest::wait_for_plays(size_t count, double quiet) const
+{
+    return wait_until(
+        [&] {
+            const auto all = heard();
+            size_t plays = 0;
+            for (size_t i = 0; i < all.size(); ++i)
+                if (all[i].note != silence && (i == 0 || all[i - 1].note == silence))
+                    ++plays;
+            return plays >= count && all.back().note == silence &&
+                   all.back().frames >= frames_of(quiet);
+        },
+        20s);
+}
+
+std::string OstrelTest::program_stderr() const
+{
+    return without_disk_audio_notice(read_file(program.stderr_path), capture);
+}
+
+void OstrelTest::expect_no_output() const
+{
+    EXPECT_EQ(read_file(program.stdout_path), "");
+    EXPECT_EQ(program_stderr(), "");
+}
+
+std::vector<std::vector<stretch>> plays_in(const std::vector<stretch> &all)
+{
+    std::vector<std::vector<stretch>> plays;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].note == silence)
+            continue;
+        if (i == 0 || all[i - 1].note == silence)
+            plays.emplace_back();
+        plays.back().push_back(all[i]);
+    }
+    return plays;
+}
+
+::testing::AssertionResult is_whole_tune(const std::vector<stretch> &play, size_t notes,
+                                         double seconds_per_note)
+{
+    const size_t expected = frames_of(seconds_per_note);
+    if (play.size() != notes)
+        return ::testing::AssertionFailure() << "the play has " << play.size() << " notes";
+    for (size_t i = 0; i < notes; ++i) {
+        if (play[i].note != static_cast<int>(i))
+            return ::testing::AssertionFailure() << "note " << i << " is n" << play[i].note;
+        const size_t got = play[i].frames;
+        if (got + length_slack < expected || got > expected + length_slack)
+            return ::testing::AssertionFailure()
+                   << "note " << i << " lasts " << got << " frames, not " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,207 @@
+// Which SDL 1.2 runtime the tests run on, and what it changes in the capture.
+#include "runtime.h"
+
+#include "pcm.h"
+#include "process.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// sdl12-compat numbers its releases from 1.2.50; classic SDL ended at 1.2.15.
+constexpr int first_compat_patch = 50;
+
+// Sets an environment variable for the life of the object, then puts back
+// what was there: the programs launched later inherit this environment.
+struct scoped_env {
+    std::string name;
+    std::optional<std::string> old;
+    scoped_env(std::string n, const std::string &value) : name(std::move(n))
+    {
+        if (const char *v = getenv(name.c_str()))
+            old = v;
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~scoped_env()
+    {
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+// What the callback sees: how much it has mixed, and how long the recording
+// was when it passed two marks. The driver writes silence before playback
+// starts and holds a buffer or so back, so only the growth between the two
+// marks counts.
+struct rate_probe {
+    std::string file;
+    size_t first_mark = 0, second_mark = 0;
+    std::atomic<size_t> mixed{0};
+    std::atomic<size_t> recorded_at_first{0}, recorded_at_second{0};
+    std::atomic<bool> done{false};
+};
+
+void probe_callback(void *data, Uint8 *stream, int len)
+{
+    auto *probe = static_cast<rate_probe *>(data);
+    SDL_memset(stream, 0, static_cast<size_t>(len));
+    const size_t before = probe->mixed;
+    const size_t frame_bytes = 2 * static_cast<size_t>(capture_channels);
+    const size_t after = before + static_cast<size_t>(len) / frame_bytes;
+    probe->mixed = after;
+    if (before < probe->first_mark && after >= probe->first_mark) {
+        probe->first_mark = before;
+        probe->recorded_at_first = capture_frames(probe->file);
+    }
+    if (before < probe->second_mark && after >= probe->second_mark) {
+        probe->second_mark = before;
+        probe->recorded_at_second = capture_frames(probe->file);
+        probe->done = true;
+    }
+}
+
+// Plays silence in the mixer's format through the disk driver, as fast as it
+// goes, and returns recorded frames per mixed frame; 0 if audio fails.
+double measure_rate_ratio(double seconds_from, double seconds_to)
+{
+    const std::string dir = make_temp_dir();
+    rate_probe probe;
+    probe.file = dir + "/rate.raw";
+    probe.first_mark = static_cast<size_t>(seconds_from * capture_rate);
+    probe.second_mark = static_cast<size_t>(seconds_to * capture_rate);
+    double ratio = 0;
+    {
+        const scoped_env driver("SDL_AUDIODRIVER", "disk");
+        const scoped_env out("SDL_DISKAUDIOFILE", probe.file);
+        const scoped_env delay("SDL_DISKAUDIODELAY", "0");
+        SDL_AudioSpec want{};
+        want.freq = capture_rate;
+        want.format = AUDIO_S16LSB;
+        want.channels = capture_channels;
+        want.samples = 4096;
+        want.callback = probe_callback;
+        want.userdata = &probe;
+        if (SDL_Init(SDL_INIT_AUDIO) == 0 && SDL_OpenAudio(&want, nullptr) == 0) {
+            SDL_PauseAudio(0);
+            wait_until([&] { return probe.done.load(); }, std::chrono::seconds(30));
+            SDL_CloseAudio();
+            if (probe.done)
+                ratio = static_cast<double>(probe.recorded_at_second - probe.recorded_at_first) /
+                        static_cast<double>(probe.second_mark - probe.first_mark);
+        }
+        SDL_Quit();
+    }
+    remove_temp_dir(dir);
+    return ratio;
+}
+
+} // namespace
+
+std::string runtime_in_use()
+{
+    return SDL_Linked_Version()->patch >= first_compat_patch ? "compat" : "classic";
+}
+
+std::string runtime_asked()
+{
+    const char *asked = getenv("SDL_RUNTIME");
+    return asked ? asked : "";
+}
+
+std::string describe_runtime()
+{
+    const SDL_version *v = SDL_Linked_Version();
+    return "SDL runtime: " + runtime_in_use() + ", SDL " + std::to_string(v->major) + "." +
+           std::to_string(v->minor) + "." + std::to_string(v->patch) + " from " +
+           sdl_library_of();
+}
+
+::testing::AssertionResult on_asked_runtime()
+{
+    const std::string asked = runtime_asked();
+    if (!asked.empty() && asked != "classic" && asked != "compat")
+        return ::testing::AssertionFailure()
+               << "SDL_RUNTIME is \"" << asked << "\"; it must be classic or compat";
+    if (!asked.empty() && asked != runtime_in_use())
+        return ::testing::AssertionFailure()
+               << "asked for the " << asked << " runtime, but " << describe_runtime();
+    return ::testing::AssertionSuccess();
+}
+
+std::string sdl_library_of(pid_t pid)
+{
+    const std::string maps =
+        pid ? "/proc/" + std::to_string(pid) + "/maps" : std::string("/proc/self/maps");
+    std::ifstream in(maps);
+    for (std::string line; std::getline(in, line);) {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        if (line.compare(slash + 1, 13, "libSDL-1.2.so") == 0)
+            return line.substr(line.find('/'));
+    }
+    return "";
+}
+
+::testing::AssertionResult program_on_asked_runtime(pid_t pid)
+{
+    const std::string own = sdl_library_of();
+    const std::string program = sdl_library_of(pid);
+    if (program.empty())
+        return ::testing::AssertionFailure() << "process " << pid << " has no SDL 1.2 mapped";
+    if (program != own)
+        return ::testing::AssertionFailure()
+               << "the program runs on " << program << ", the tests on " << own;
+    return ::testing::AssertionSuccess();
+}
+
+int maps_for_one_plain_window()
+{
+    return runtime_in_use() == "compat" ? 2 : 1;
+}
+
+int recorded_rate()
+{
+    static const int rate = [] {
+        const double measured = measure_rate_ratio(2.0, 20.0) * capture_rate;
+        // The device runs at one of the usual rates; the measurement may be
+        // off by a buffer at either mark, about 1%.
+        for (const int usual : {22050, 44100, 48000, 88200, 96000})
+            if (std::fabs(measured - usual) <= 0.04 * usual) {
+                printf("The disk audio driver records at %d Hz (measured %.0f)\n", usual, measured);
+                return usual;
+            }
+        throw std::runtime_error("the disk audio driver records at " + std::to_string(measured) +
+                                 " Hz, none of the usual rates");
+    }();
+    return rate;
+}
+
+size_t recorded_frames(size_t mixer_frames)
+{
+    return mixer_frames * static_cast<size_t>(recorded_rate()) / capture_rate;
+}
+
+std::string without_disk_audio_notice(const std::string &text, const std::string &capture)
+{
+    // Classic SDL's disk driver, then SDL2's under sdl12-compat.
+    const std::string notices[] = {
+        "WARNING: You are using the SDL disk writer audio driver!\n"
+        " Writing to file [" + capture + "].\n",
+        "CRITICAL: You are using the SDL disk i/o audio driver!\n"
+        "CRITICAL:  Writing to file [" + capture + "].\n"};
+    for (const std::string &notice : notices)
+        if (text.compare(0, notice.size(), notice) == 0)
+            return text.substr(notice.size());
+    return text;
+}
