@@ -4,6 +4,7 @@
 #include "kavrin_bench.h"
 
 #include "line_reader.h"
+#include "measured_run.h"
 #include "proc_stats.h"
 #include "process.h"
 #include "x11.h"
@@ -82,57 +83,46 @@ kavrin_figures measure_kavrin(const std::string &path, const bench_settings &set
         throw std::runtime_error("pipe failed");
     // Room for a few seconds of lines, should the benchmark fall behind.
     fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
-    const std::string dir = make_temp_dir();
+    measured_run run;
+    run.report_fd = fds[0];
     launch_options options;
     options.stdout_fd = fds[1];
-    running_program program = launch(path, dir, options);
+    run.program = launch(path, run.dir, options);
+    running_program &program = run.program;
     close(fds[1]);
     line_reader reader{fds[0], {}, {}, false};
     kavrin_figures figures;
-    try {
-        const x_window window = wait_for_window();
-        if (window == no_window)
-            throw std::runtime_error(path + " opened no window; its standard error: " +
-                                     read_file(program.stderr_path));
-        focus_window(window);
-        drain_lines(reader, 200ms);
+    const x_window window = wait_for_window();
+    if (window == no_window)
+        throw std::runtime_error(path + " opened no window; its standard error: " +
+                                 read_file(program.stderr_path));
+    focus_window(window);
+    drain_lines(reader, 200ms);
 
-        key_down(XK_1);
-        drain_lines(reader, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                seconds(settings.settle_s)));
-        long passes = 0;
-        const double cpu_start = cpu_seconds(program.pid);
-        const auto start = bench_clock::now();
-        read_lines_until(reader, after(settings.measure_s),
-                         [&](const std::string &line, bench_clock::time_point) {
-                             passes += line == held_line;
-                             return false;
-                         });
-        const double cpu_end = cpu_seconds(program.pid);
-        const double wall = std::chrono::duration<double>(bench_clock::now() - start).count();
-        figures.peak_mb = static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0;
-        key_up(XK_1);
-        if (passes == 0)
-            throw std::runtime_error(path + " printed no \"" + held_line + "\" while 1 was held");
-        figures.passes_per_second = static_cast<double>(passes) / wall;
-        figures.cpu_ms_per_pass = (cpu_end - cpu_start) * 1000.0 / static_cast<double>(passes);
-        drain_lines(reader, 100ms);
+    key_down(XK_1);
+    drain_lines(reader, std::chrono::duration_cast<std::chrono::milliseconds>(
+                            seconds(settings.settle_s)));
+    long passes = 0;
+    const double cpu_start = cpu_seconds(program.pid);
+    const auto start = bench_clock::now();
+    read_lines_until(reader, after(settings.measure_s),
+                     [&](const std::string &line, bench_clock::time_point) {
+                         passes += line == held_line;
+                         return false;
+                     });
+    const double cpu_end = cpu_seconds(program.pid);
+    const double wall = std::chrono::duration<double>(bench_clock::now() - start).count();
+    figures.peak_mb = static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0;
+    key_up(XK_1);
+    if (passes == 0)
+        throw std::runtime_error(path + " printed no \"" + held_line + "\" while 1 was held");
+    figures.passes_per_second = static_cast<double>(passes) / wall;
+    figures.cpu_ms_per_pass = (cpu_end - cpu_start) * 1000.0 / static_cast<double>(passes);
+    drain_lines(reader, 100ms);
 
-        if (time_keys)
-            time_key_presses(reader, settings, figures);
+    if (time_keys)
+        time_key_presses(reader, settings, figures);
 
-        request_close(window);
-        if (wait_exit(program, 5s) != 0)
-            throw std::runtime_error(path + " did not exit with status 0 when its window was closed");
-        if (!wait_for_no_window())
-            throw std::runtime_error(path + "'s window stayed on the screen after it exited");
-    } catch (...) {
-        kill_program(program);
-        close(fds[0]);
-        remove_temp_dir(dir);
-        throw;
-    }
-    close(fds[0]);
-    remove_temp_dir(dir);
+    close_program(program, window, path);
     return figures;
 }

@@ -3,6 +3,7 @@
 // writes it nowhere, so the figures hold the program's work and not a file's.
 #include "ostrel_bench.h"
 
+#include "measured_run.h"
 #include "proc_stats.h"
 #include "process.h"
 #include "x11.h"
@@ -53,42 +54,25 @@ static x_window start_program(running_program &program, const std::string &path,
     return window;
 }
 
-static void close_program(running_program &program, x_window window, const std::string &path)
-{
-    request_close(window);
-    if (wait_exit(program, 5s) != 0)
-        throw std::runtime_error(path + " did not exit with status 0 when its window was closed");
-    if (!wait_for_no_window())
-        throw std::runtime_error(path + "'s window stayed on the screen after it exited");
-}
-
 ostrel_figures measure_ostrel(const std::string &path, const std::string &music_dir,
                               const bench_settings &settings)
 {
-    const std::string dir = make_temp_dir();
-    running_program program;
-    ostrel_figures figures;
-    try {
-        const x_window window = start_program(program, path, music_dir, dir);
-        std::this_thread::sleep_for(ms_of(settings.settle_s));
-        const interval_figures idle = measure_interval(program.pid, settings.measure_s);
-        const long read_before = bytes_read(program.pid);
-        tap_key(XK_m);
-        std::this_thread::sleep_for(ms_of(settings.settle_s));
-        const interval_figures playing = measure_interval(program.pid, settings.measure_s);
-        // The mixer reads the piece from its file as it plays it.
-        if (bytes_read(program.pid) <= read_before)
-            throw std::runtime_error(path + " did not read \"sonido.ogg\" after M was pressed");
-        figures = {idle.cpu_percent, playing.cpu_percent, idle.wakeups_per_second,
-                   playing.wakeups_per_second,
-                   static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0};
-        close_program(program, window, path);
-    } catch (...) {
-        kill_program(program);
-        remove_temp_dir(dir);
-        throw;
-    }
-    remove_temp_dir(dir);
+    measured_run run;
+    running_program &program = run.program;
+    const x_window window = start_program(program, path, music_dir, run.dir);
+    std::this_thread::sleep_for(ms_of(settings.settle_s));
+    const interval_figures idle = measure_interval(program.pid, settings.measure_s);
+    const long read_before = bytes_read(program.pid);
+    tap_key(XK_m);
+    std::this_thread::sleep_for(ms_of(settings.settle_s));
+    const interval_figures playing = measure_interval(program.pid, settings.measure_s);
+    // The mixer reads the piece from its file as it plays it.
+    if (bytes_read(program.pid) <= read_before)
+        throw std::runtime_error(path + " did not read \"sonido.ogg\" after M was pressed");
+    const ostrel_figures figures = {idle.cpu_percent, playing.cpu_percent,
+                                    idle.wakeups_per_second, playing.wakeups_per_second,
+                                    static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0};
+    close_program(program, window, path);
     return figures;
 }
 
@@ -142,21 +126,13 @@ static double resident_mb(pid_t pid)
 cycle_memory measure_cycles(const std::string &path, const std::string &music_dir,
                             const bench_settings &settings)
 {
-    const std::string dir = make_temp_dir();
-    running_program program;
+    measured_run run;
+    const x_window window = start_program(run.program, path, music_dir, run.dir);
     cycle_memory memory;
-    try {
-        const x_window window = start_program(program, path, music_dir, dir);
-        run_cycles(program.pid, settings.cycles_low);
-        memory.low_mb = resident_mb(program.pid);
-        run_cycles(program.pid, settings.cycles_high - settings.cycles_low);
-        memory.high_mb = resident_mb(program.pid);
-        close_program(program, window, path);
-    } catch (...) {
-        kill_program(program);
-        remove_temp_dir(dir);
-        throw;
-    }
-    remove_temp_dir(dir);
+    run_cycles(run.program.pid, settings.cycles_low);
+    memory.low_mb = resident_mb(run.program.pid);
+    run_cycles(run.program.pid, settings.cycles_high - settings.cycles_low);
+    memory.high_mb = resident_mb(run.program.pid);
+    close_program(run.program, window, path);
     return memory;
 }
