@@ -411,30 +411,41 @@ TEST_F(KavrinTest, ClosingTheWindowEndsWithStatusZero)
     EXPECT_EQ(without_motion(out_lines()), std::vector<std::string>{});
 }
 
-// SDL cannot start: its reason, and status 1.
-TEST_F(KavrinTest, NoVideoExitsWithStatusOne)
+struct start_failure {
+    const char *name;
+    const char *video_driver;
+    std::string (*reason)(const char *video_driver); // SDL's own text, asked in-process
+    const char *message;
+    int status;
+};
+
+void PrintTo(const start_failure &f, std::ostream *out) { *out << f.name; }
+
+class KavrinStartFailureTest : public KavrinTest,
+                               public testing::WithParamInterface<start_failure> {};
+
+// A start-up that fails ends with its message, SDL's reason, and its status.
+TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
 {
-    const std::string reason = sdl_init_reason("no_such_video_driver");
+    const start_failure &f = GetParam();
+    const std::string reason = f.reason(f.video_driver);
     ASSERT_NE(reason, "");
     launch_options options = base_options();
-    options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
+    options.env["SDL_VIDEODRIVER"] = f.video_driver;
     program = launch(KAVRIN_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 1);
+    EXPECT_EQ(wait_exit(program, 10s), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(read_file(program.stderr_path), "Unable to initialize SDL: " + reason + "\n");
+    EXPECT_EQ(read_file(program.stderr_path), f.message + reason + "\n");
 }
 
-// A video driver without OpenGL (SDL's dummy driver): its reason, and status 2.
-TEST_F(KavrinTest, NoOpenGlExitsWithStatusTwo)
-{
-    const std::string reason = sdl_opengl_window_reason("dummy");
-    ASSERT_NE(reason, "");
-    launch_options options = base_options();
-    options.env["SDL_VIDEODRIVER"] = "dummy";
-    program = launch(KAVRIN_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 2);
-    EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(read_file(program.stderr_path), "Unable to create OpenGL screen: " + reason + "\n");
-}
+// A video driver that does not exist: SDL cannot start, status 1. SDL's dummy
+// driver, which has no OpenGL: no OpenGL window, status 2.
+INSTANTIATE_TEST_SUITE_P(
+    Failures, KavrinStartFailureTest,
+    testing::Values(start_failure{"NoVideo", "no_such_video_driver", sdl_init_reason,
+                                  "Unable to initialize SDL: ", 1},
+                    start_failure{"NoOpenGl", "dummy", sdl_opengl_window_reason,
+                                  "Unable to create OpenGL screen: ", 2}),
+    [](const testing::TestParamInfo<start_failure> &p) { return std::string(p.param.name); });
 
 } // namespace

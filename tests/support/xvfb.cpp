@@ -53,6 +53,16 @@ static std::string spawn_xvfb(pid_t &pid)
     return number.empty() ? std::string() : ":" + number;
 }
 
+// Sends the server the signal and waits for it to end, if it still runs.
+static void end_server(pid_t &pid, int signal)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, signal);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 std::string start_xvfb()
 {
     std::string display = spawn_xvfb(xvfb_pid);
@@ -66,11 +76,7 @@ std::string start_xvfb()
 
 void stop_xvfb()
 {
-    if (xvfb_pid <= 0)
-        return;
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, nullptr, 0);
-    xvfb_pid = -1;
+    end_server(xvfb_pid, SIGTERM);
 }
 
 x_server start_extra_xvfb()
@@ -86,18 +92,10 @@ x_server start_extra_xvfb()
 
 void kill_extra_xvfb(x_server &server)
 {
-    if (server.pid <= 0)
-        return;
-    kill(server.pid, SIGKILL);
-    waitpid(server.pid, nullptr, 0);
-    server.pid = -1;
+    end_server(server.pid, SIGKILL);
 }
 
 void stop_extra_xvfb(x_server &server)
 {
-    if (server.pid <= 0)
-        return;
-    kill(server.pid, SIGTERM);
-    waitpid(server.pid, nullptr, 0);
-    server.pid = -1;
+    end_server(server.pid, SIGTERM);
 }
