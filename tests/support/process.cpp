@@ -68,6 +68,11 @@ running_program launch(const std::string &path, const std::string &out_dir,
         dup2(err, STDERR_FILENO);
         const int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, STDIN_FILENO);
+        for (const int fd : {out, err, null_in})
+            if (fd > STDERR_FILENO)
+                close(fd);
+        for (const int fd : options.closed_fds)
+            close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(125);
         for (const auto &name : options.unset_env)
