@@ -2,8 +2,39 @@
 # Builds the demos and their tests and runs the whole suite. The tests start
 # their own X server (Xvfb) and record sound with SDL's disk audio driver, so
 # no display or sound card is needed.
+#   ./test.sh                      the programs built for this machine
+#   ./test.sh --target arm64       arm64 Linux programs, run through qemu
+#   ./test.sh --target windows     64-bit Windows programs, run through Wine
+# The test programs themselves always run on this machine.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+    echo "usage: ./test.sh [--target native|arm64|windows]" >&2
+    exit 64
+}
+target=native
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --target)
+            [ $# -ge 2 ] || usage
+            target=$2
+            shift 2
+            ;;
+        --target=*)
+            target=${1#--target=}
+            shift
+            ;;
+        *) usage ;;
+    esac
+done
+case "$target" in
+    native | arm64 | windows) ;;
+    *)
+        echo "the target must be native, arm64 or windows, not \"$target\"" >&2
+        exit 64
+        ;;
+esac
 
 # SDL_RUNTIME=compat runs the suite on sdl12-compat, the SDL 1.2 API over SDL2,
 # instead of classic SDL 1.2 (SDL_RUNTIME=classic, the default); the tests
@@ -16,11 +47,39 @@ case "$runtime" in
         exit 64
         ;;
 esac
+if [ "$target" = windows ] && [ "$runtime" != classic ]; then
+    echo "the Windows programs ship their own SDL 1.2: SDL_RUNTIME=$runtime is for Linux targets" >&2
+    exit 64
+fi
 
 scripts/install-deps.sh --test
 . scripts/sdl-runtime.sh
 sdl_runtime_env "$runtime"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-cmake --build build --parallel
-echo "Running the suite on the $runtime SDL 1.2 runtime: ${runtime_env[*]}"
-env "${runtime_env[@]}" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+if [ "$target" = native ]; then
+    build=build
+    target_args=(-DDEMO_TARGET=native -DDEMO_PROGRAMS_DIR= -DDEMO_LAUNCHER=)
+else
+    # The programs for the target, and how to run them: build-<target>/launcher.env
+    # names the launcher and the environment it needs.
+    if [ ! -x "scripts/build-$target.sh" ]; then
+        echo "cannot build for $target: scripts/build-$target.sh is missing" >&2
+        exit 2
+    fi
+    "scripts/build-$target.sh"
+    build=build-tests-$target
+    launcher=
+    while IFS= read -r line; do
+        case "$line" in
+            "" | "#"*) ;;
+            DEMO_LAUNCHER=*) launcher=${line#DEMO_LAUNCHER=} ;;
+            *=*) export "${line?}" ;;
+        esac
+    done <"build-$target/launcher.env"
+    target_args=(-DDEMO_TARGET="$target" -DDEMO_PROGRAMS_DIR="$PWD/build-$target"
+                 -DDEMO_LAUNCHER="$launcher")
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON "${target_args[@]}" >/dev/null
+cmake --build "$build" --parallel
+echo "Running the suite for the $target programs on the $runtime SDL 1.2 runtime: ${runtime_env[*]}"
+env "${runtime_env[@]}" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -1,6 +1,8 @@
 // Running the programs under test and helper commands.
 #include "process.h"
 
+#include "target.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,12 +14,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-static std::vector<char *> to_argv(const std::string &path, const std::vector<std::string> &args)
+// The program's command line, after the target's launcher, if any.
+static std::vector<std::string> command_line(const std::string &path,
+                                             const std::vector<std::string> &args)
+{
+    std::vector<std::string> words = demo_launcher();
+    words.push_back(path);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+static std::vector<char *> to_argv(const std::vector<std::string> &words)
 {
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.reserve(words.size() + 1);
+    for (const auto &w : words)
+        argv.push_back(const_cast<char *>(w.c_str()));
     argv.push_back(nullptr);
     return argv;
 }
@@ -36,7 +48,8 @@ running_program launch(const std::string &path, const std::string &out_dir,
     running_program program;
     program.stdout_path = out_dir + "/stdout.txt";
     program.stderr_path = out_dir + "/stderr.txt";
-    const auto argv = to_argv(path, options.args);
+    const auto words = command_line(path, options.args);
+    const auto argv = to_argv(words);
     const pid_t parent = getpid();
     program.pid = fork();
     if (program.pid < 0)
@@ -55,13 +68,18 @@ running_program launch(const std::string &path, const std::string &out_dir,
         dup2(err, STDERR_FILENO);
         const int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, STDIN_FILENO);
+        for (const int fd : {out, err, null_in})
+            if (fd > STDERR_FILENO)
+                close(fd);
+        for (const int fd : options.closed_fds)
+            close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(125);
         for (const auto &name : options.unset_env)
             unsetenv(name.c_str());
         for (const auto &[name, value] : options.env)
             setenv(name.c_str(), value.c_str(), 1);
-        execv(path.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return program;
@@ -151,17 +169,13 @@ std::vector<std::string> lines_of(const std::string &text)
 
 int run_command(const std::vector<std::string> &args)
 {
+    const auto argv = to_argv(args);
     const pid_t pid = fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
         const int null_out = open("/dev/null", O_WRONLY);
         dup2(null_out, STDOUT_FILENO);
-        std::vector<char *> argv;
-        argv.reserve(args.size() + 1);
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -3,10 +3,13 @@
 
 #include "pcm.h"
 #include "process.h"
+#include "target.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +141,18 @@ std::string describe_runtime()
     return ::testing::AssertionSuccess();
 }
 
+// True if the file name is that of an SDL 1.2 library: libSDL-1.2.so.N on
+// Linux, SDL.dll (in any case) on Windows.
+static bool is_sdl_library(const std::string &name)
+{
+    if (name.compare(0, 13, "libSDL-1.2.so") == 0)
+        return true;
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "sdl.dll";
+}
+
 std::string sdl_library_of(pid_t pid)
 {
     const std::string maps =
@@ -147,10 +162,19 @@ std::string sdl_library_of(pid_t pid)
         const size_t slash = line.rfind('/');
         if (slash == std::string::npos)
             continue;
-        if (line.compare(slash + 1, 13, "libSDL-1.2.so") == 0)
+        if (is_sdl_library(line.substr(slash + 1)))
             return line.substr(line.find('/'));
     }
     return "";
+}
+
+// Which SDL 1.2 a mapped library file is: SDL.dll on Windows; on Linux
+// classic SDL, or sdl12-compat, which lives in a folder of its own.
+static std::string library_kind(const std::string &path)
+{
+    if (path.compare(path.rfind('/') + 1, 13, "libSDL-1.2.so") != 0)
+        return "SDL.dll";
+    return path.find("/sdl12-compat/") != std::string::npos ? "compat" : "classic";
 }
 
 ::testing::AssertionResult program_on_asked_runtime(pid_t pid)
@@ -159,9 +183,19 @@ std::string sdl_library_of(pid_t pid)
     const std::string program = sdl_library_of(pid);
     if (program.empty())
         return ::testing::AssertionFailure() << "process " << pid << " has no SDL 1.2 mapped";
-    if (program != own)
+    // Natively the program maps the very file the tests do; on another target
+    // it maps that target's build of the same runtime (on Windows, the SDL.dll
+    // shipped beside it).
+    if (demo_target() == "native" && program != own)
         return ::testing::AssertionFailure()
                << "the program runs on " << program << ", the tests on " << own;
+    const std::string want = on_windows() ? std::string("SDL.dll") : library_kind(own);
+    if (library_kind(program) != want)
+        return ::testing::AssertionFailure()
+               << "the program runs on " << program << ", not on " << want << " SDL";
+    if (demo_target() == "arm64" && program.find("/aarch64-linux-gnu/") == std::string::npos)
+        return ::testing::AssertionFailure() << "the program maps " << program
+                                             << ", not an arm64 library";
     return ::testing::AssertionSuccess();
 }
 
