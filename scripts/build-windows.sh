@@ -42,10 +42,11 @@ if [ ! -f "$prefix/.complete" ]; then
 fi
 exec 9>&-
 
+# Each program runs in a copy of the prefix: see scripts/wine-run.sh.
 cat >"$out/launcher.env" <<ENV
 # Written by scripts/build-windows.sh: the Windows programs run through Wine.
-DEMO_LAUNCHER=$wine
-WINEPREFIX=$prefix
+DEMO_LAUNCHER=$PWD/scripts/wine-run.sh
+WINE_BASE_PREFIX=$prefix
 WINEDLLOVERRIDES=$overrides
 WINEDEBUG=-all
 ENV

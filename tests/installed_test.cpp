@@ -140,7 +140,7 @@ TEST_F(InstalledTest, InputDemoDrawsTheScene)
         << read_file(program.stdout_path);
     tap_key(XK_Escape);
     EXPECT_EQ(wait_exit(program, 5s), 0);
-    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
+    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
 }
 
 } // namespace

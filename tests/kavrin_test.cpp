@@ -78,7 +78,9 @@ protected:
 TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
 {
     start();
-    EXPECT_EQ(window_title(window), "SDL");
+    // The caption is set once the window is open: wait for it.
+    EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
+        << "the title is \"" << window_title(window) << "\"";
     const window_geometry g = geometry_of(window);
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 480);
@@ -352,7 +354,7 @@ TEST_P(KavrinArgumentsTest, EscapeEndsWithItsLine)
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               (std::vector<std::string>{down_line(97), up_line(97), down_line(27)}));
-    EXPECT_EQ(read_file(program.stderr_path), escape_line + "\n");
+    EXPECT_EQ(read_file(program.stderr_path), escape_line + eol());
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, KavrinArgumentsTest,
@@ -384,7 +386,7 @@ TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
     EXPECT_TRUE(wait_until(
         [&] {
             read_pipe();
-            return received.find(up_line(98) + "\n") != std::string::npos;
+            return received.find(up_line(98) + eol()) != std::string::npos;
         },
         10s))
         << "received: " << received;
@@ -435,7 +437,7 @@ TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
     program = launch(KAVRIN_PATH, dir, options);
     EXPECT_EQ(wait_exit(program, 10s), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(read_file(program.stderr_path), f.message + reason + "\n");
+    EXPECT_EQ(read_file(program.stderr_path), f.message + reason + eol());
 }
 
 // A video driver that does not exist: SDL cannot start, status 1. SDL's dummy

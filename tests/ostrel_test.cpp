@@ -214,7 +214,7 @@ TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
     watch_window_mapping();
     program = launch(OSTREL_PATH, dir, options);
     EXPECT_EQ(wait_exit(program, 10s), 1);
-    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!\n");
+    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!" + eol());
     EXPECT_EQ(read_file(program.stderr_path), "");
     EXPECT_EQ(windows_mapped(), 0);
 }
@@ -230,7 +230,7 @@ TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
     program = launch(OSTREL_PATH, dir, options);
     EXPECT_EQ(wait_exit(program, 10s), 2);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + "\n");
+    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + eol());
 }
 
 // The window cannot be opened: SDL's reason, and status 3.
@@ -243,7 +243,7 @@ TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
     EXPECT_EQ(wait_exit(program, 10s), 3);
     EXPECT_EQ(windows_mapped(), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode\n");
+    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode" + eol());
 }
 
 // The sample that the run command plays is a real, playable Ogg Vorbis file.

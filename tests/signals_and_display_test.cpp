@@ -214,7 +214,7 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
     EXPECT_EQ(got[expected.size()], "Evento KEY DOWN. Tecla=27");
     got.resize(expected.size());
     EXPECT_TRUE(got == expected) << first_difference(got, expected);
-    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
+    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
 }
 
 } // namespace
