@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
-# the static analysers; with --windows, the Windows build and its run under
-# Wine) needs, and only those that are
-# missing. Runs apt-get as root, or through sudo.
+# the static analysers; with --arm64, building and running the arm64 programs;
+# with --windows, the Windows build and its run under Wine) needs, and only
+# those that are missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
+arm64=
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
 for option in "$@"; do
     case "$option" in
@@ -30,12 +31,29 @@ for option in "$@"; do
             packages+=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
                        dpkg-dev xz-utils make wine64 zip unzip)
             ;;
+        --arm64)
+            # mmdebstrap makes the build root the cross build happens in; the
+            # arm64 programs run here through qemu's user-mode emulator, on the
+            # arm64 runtime libraries beside the amd64 ones (multiarch). The
+            # arm64 development packages stay inside the build root.
+            arm64=1
+            packages+=(mmdebstrap qemu-user-static
+                       libc6:arm64 libstdc++6:arm64 libsdl1.2debian:arm64 libsdl-mixer1.2:arm64
+                       libgl1:arm64 libglu1-mesa:arm64 libgl1-mesa-dri:arm64 libsdl1.2-compat:arm64)
+            ;;
     esac
 done
 
+# A package that may be installed for a second architecture too (arm64 beside
+# amd64) is asked about for this machine's own; one for all architectures
+# answers only to its bare name.
+native_arch=$(dpkg --print-architecture)
+status_of() {
+    dpkg-query -W -f='${Status}' "$1:$native_arch" 2>/dev/null || dpkg-query -W -f='${Status}' "$1" 2>/dev/null
+}
 missing=()
 for p in "${packages[@]}"; do
-    if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+    if [ "$(status_of "$p")" != "install ok installed" ]; then
         missing+=("$p")
     fi
 done
@@ -46,5 +64,8 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # Another install may hold dpkg's lock for a while: wait for it rather than fail.
 apt=(apt-get -o DPkg::Lock::Timeout=900)
+if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo[@]}" dpkg --add-architecture arm64
+fi
 "${sudo[@]}" "${apt[@]}" update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
