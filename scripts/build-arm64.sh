@@ -6,19 +6,18 @@
 # --arm64), and writes build-arm64/launcher.env, which tells ./test.sh how to
 # run them: qemu-aarch64-static PROGRAM, with the arm64 loader and libraries
 # found in Debian's multiarch folders.
-#   scripts/build-arm64.sh [CMAKE_BUILD_TYPE]     default RelWithDebInfo
-#   BUILD_ARM64_DIR=build-pkg-arm64 ...           another build folder
+# It also builds the tests' SDL interposer for arm64, which they preload into
+# the arm64 ostrel.
 set -euo pipefail
 cd "$(dirname "$(realpath "$0")")/.."
 . scripts/arm64-root.sh
 
-build_type=${1:-RelWithDebInfo}
-build_dir=${BUILD_ARM64_DIR:-build-arm64}
+build_dir=build-arm64
 
 scripts/install-deps.sh --arm64
 arm64_root
-in_arm64_root cmake -S /src -B "/src/$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING=OFF \
-    -DCMAKE_TOOLCHAIN_FILE=/src/cmake/toolchain-arm64.cmake >/dev/null
+in_arm64_root cmake -S /src -B "/src/$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DCMAKE_TOOLCHAIN_FILE=/src/cmake/toolchain-arm64.cmake -DDEMO_TEST_INTERPOSER=ON >/dev/null
 in_arm64_root cmake --build "/src/$build_dir" --parallel "$(nproc)"
 
 cat >"$build_dir/launcher.env" <<END

@@ -114,8 +114,7 @@ TEST_F(InstalledTest, InputDemoDrawsTheScene)
     options.unset_env = {"SDL_VIDEODRIVER"};
     start(installed(BIN_DIR "/kavrin"), options);
     EXPECT_EQ(window_title(window), "SDL");
-    std::this_thread::sleep_for(300ms);
-    const image shot = screenshot(window);
+    const image shot = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 480);
     long other = 0;

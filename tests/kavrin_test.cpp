@@ -166,8 +166,7 @@ extent lit_extent(const image &img, int from_x, int to_x)
 TEST_F(KavrinTest, SceneMatchesTheProjection)
 {
     start();
-    std::this_thread::sleep_for(300ms);
-    const image first = screenshot(window);
+    const image first = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(first.width, 640);
     ASSERT_EQ(first.height, 480);
     save_ppm(first, "kavrin-scene.ppm"); // left beside the test for a look

@@ -194,8 +194,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, LostDisplayTest, testing::Values(ostrel, kavr
 TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
 {
     start(kavrin, options_for());
+    // The burst starts once kavrin has reported a first key, i.e. once its loop
+    // takes in events: whatever is typed before its first pass waits in the X
+    // connection and would reach SDL's queue of 128 events all at once.
+    tap_key(XK_q);
+    ASSERT_TRUE(wait_until(
+        [&] { return key_lines(read_file(program.stdout_path)).size() >= 2; }, patience(10s)))
+        << "no report of the first key";
+    std::vector<std::string> expected = {down_line(XK_q), up_line(XK_q)};
     const unsigned long keys[] = {XK_a, XK_s, XK_d, XK_f, XK_j, XK_k, XK_l, XK_2, XK_3, XK_0};
-    std::vector<std::string> expected;
     for (int i = 0; i < 300; ++i) {
         const unsigned long k = keys[static_cast<size_t>(i) % std::size(keys)];
         tap_key(k);
@@ -204,7 +211,8 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_TRUE(wait_until(
-        [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); }, 20s))
+        [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); },
+        patience(20s)))
         << key_lines(read_file(program.stdout_path)).size() << " reports of " << expected.size();
     tap_key(XK_Escape);
     EXPECT_EQ(wait_exit(program, 5s), 0);

@@ -218,6 +218,33 @@ image screenshot(x_window w)
     return img;
 }
 
+static bool looks_drawn(const image &img)
+{
+    constexpr int corner = 16;
+    if (img.width < corner || img.height < corner)
+        return false;
+    for (int y = 0; y < corner; ++y)
+        for (int x = 0; x < corner; ++x)
+            if (img.at(x, y) != 0)
+                return false;
+    for (const uint32_t p : img.pixels)
+        if (p != 0)
+            return true;
+    return false;
+}
+
+image wait_for_first_frame(x_window w, std::chrono::milliseconds timeout)
+{
+    image shot;
+    wait_until(
+        [&] {
+            shot = screenshot(w);
+            return looks_drawn(shot);
+        },
+        timeout);
+    return shot;
+}
+
 bool save_ppm(const image &img, const std::string &path)
 {
     FILE *f = fopen(path.c_str(), "wb");

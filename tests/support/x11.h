@@ -69,6 +69,11 @@ struct image {
     }
 };
 image screenshot(x_window w);
+// Waits for the first frame of a program that draws on black: until it has
+// drawn, the window shows what the X server left there (nothing, or the root
+// window's black-and-white weave). A frame is on screen when the window's
+// top-left corner is all black and some pixel is not. Returns the last look.
+image wait_for_first_frame(x_window w, std::chrono::milliseconds timeout);
 bool save_ppm(const image &img, const std::string &path);
 
 // Starts counting the top-level windows shown (mapped) from now on. SDL
