@@ -6,9 +6,20 @@
 # so programs run side by side, each against its own X server, would take
 # each other's keys in a shared one. The program keeps this script's process.
 set -euo pipefail
+# A Windows program started without a standard stream has no handle for it
+# and loses what it writes there. Wine itself, started with one of the first
+# three descriptors closed, would hand that number to a file of its own, and
+# the program's lines would land in it: a closed one is opened on /dev/null.
+for fd in 0 1 2; do
+    [ -e "/proc/$$/fd/$fd" ] || eval "exec $fd<>/dev/null"
+done
 base=${WINE_BASE_PREFIX:?WINE_BASE_PREFIX names the Wine prefix to start from}
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+# Wine rewrites its registry files in place: those are copied, the rest linked.
 cp -al "$base/." "$prefix/"
+for reg in "$prefix"/*.reg; do
+    cp --remove-destination "$base/${reg##*/}" "$reg"
+done
 export WINEPREFIX=$prefix
 program=$$
 (

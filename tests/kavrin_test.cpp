@@ -65,7 +65,7 @@ protected:
                 return std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())),
                                  lines.end(), line) != lines.end();
             },
-            10s);
+            patience(10s));
     }
 
     size_t count_of(const std::string &line) const
@@ -253,7 +253,7 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
         // Let more passes run: none of them may report the key as held.
         std::this_thread::sleep_for(300ms);
         tap_key(XK_Escape);
-        ASSERT_EQ(wait_exit(program, 5s), 0);
+        ASSERT_EQ(wait_exit(program, patience(5s)), 0);
 
         std::vector<std::string> lines = without_motion(out_lines());
         if (with_shift) {
@@ -291,7 +291,7 @@ TEST_F(KavrinTest, NoHeldLineOnTheQuittingPass)
     key_down(XK_1);
     ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, 10s));
     tap_key(XK_Escape);
-    ASSERT_EQ(wait_exit(program, 5s), 0);
+    ASSERT_EQ(wait_exit(program, patience(5s)), 0);
     key_up(XK_1);
 
     const auto lines = without_motion(out_lines());
@@ -321,12 +321,16 @@ TEST_F(KavrinTest, HoldingAnotherKeyPrintsOnlyItsTwoLines)
 TEST_F(KavrinTest, MouseMotionIsReportedInWindowCoordinates)
 {
     start();
+    // Motion counts once kavrin's loop runs, which its first frame shows.
+    wait_for_first_frame(window, patience(5s));
     const point targets[] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}, {123, 345}, {320, 240}};
     for (const point &t : targets) {
         const int x = static_cast<int>(t.x), y = static_cast<int>(t.y);
         const size_t before = out_lines().size();
         move_pointer(window, x, y);
-        EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y;
+        EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y << " at " << geometry_of(window).x << ","
+                                                            << geometry_of(window).y << "; reports: "
+                                                            << testing::PrintToString(out_lines());
     }
     const size_t before = out_lines().size();
     for (unsigned int button = 1; button <= 3; ++button)
@@ -348,7 +352,7 @@ TEST_P(KavrinArgumentsTest, EscapeEndsWithItsLine)
     start(options);
     tap_key(XK_a);
     tap_key(XK_Escape);
-    ASSERT_EQ(wait_exit(program, 5s), 0);
+    ASSERT_EQ(wait_exit(program, patience(5s)), 0);
     const auto lines = without_motion(out_lines());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
@@ -392,7 +396,7 @@ TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
     EXPECT_TRUE(is_running(program));
 
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     read_pipe();
     close(fds[0]);
     const auto lines = without_motion(lines_of(received));
@@ -407,7 +411,7 @@ TEST_F(KavrinTest, ClosingTheWindowEndsWithStatusZero)
 {
     start();
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stderr_path), "");
     EXPECT_EQ(without_motion(out_lines()), std::vector<std::string>{});
 }

@@ -91,6 +91,10 @@ class SignalTest : public ProgramTest, public testing::WithParamInterface<signal
 TEST_P(SignalTest, EndsAsAQuitRequestWithStatusZero)
 {
     const signal_case c = GetParam();
+    // SIGINT reaches a Windows program under Wine as Ctrl+C, which SDL takes
+    // as a quit request too; SIGTERM has no counterpart there.
+    if (on_windows() && c.signal == SIGTERM)
+        GTEST_SKIP() << "Windows has no SIGTERM: nothing outside a program sends it one";
     start(c.which, options_for());
     const unsigned long keys[] = {XK_a, XK_b, XK_c, XK_space};
     std::vector<std::string> expected;
@@ -106,7 +110,7 @@ TEST_P(SignalTest, EndsAsAQuitRequestWithStatusZero)
             [&] { return !key_lines(read_file(program.stdout_path)).empty(); }, 5s));
     }
     ASSERT_EQ(kill(program.pid, c.signal), 0);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     if (std::string(c.which.name) == kavrin.name) {
         const auto got = key_lines(read_file(program.stdout_path));
         EXPECT_TRUE(got == expected) << first_difference(got, expected);
