@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 deps=$(scripts/build-windows-deps.sh | tail -1)
 out=build-windows
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
-    -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+    -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DDEMO_TEST_INTERPOSER=ON >/dev/null
 cmake --build "$out" --parallel
 
 for program in ostrel kavrin; do

@@ -237,9 +237,24 @@ TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
 TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
 {
     launch_options options = audio_options();
-    options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+    std::string ostrel = OSTREL_PATH;
+    if (on_windows()) {
+        // No LD_PRELOAD on Windows: a program loads the SDL.dll in its own
+        // folder, so a copy of ostrel gets the interposer there, with the real
+        // SDL beside it as SDL_real.dll.
+        namespace fs = std::filesystem;
+        const fs::path interposer = FAIL_SET_VIDEO_MODE_PATH;
+        for (const auto &entry : fs::directory_iterator(fs::path(OSTREL_PATH).parent_path()))
+            if (entry.path().extension() == ".dll" || entry.path().extension() == ".exe")
+                fs::copy_file(entry.path(), dir / entry.path().filename());
+        fs::copy_file(interposer, dir + "/SDL.dll", fs::copy_options::overwrite_existing);
+        fs::copy_file(interposer.parent_path() / "SDL_real.dll", dir + "/SDL_real.dll");
+        ostrel = dir + "/" + fs::path(OSTREL_PATH).filename().string();
+    } else {
+        options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+    }
     watch_window_mapping();
-    program = launch(OSTREL_PATH, dir, options);
+    program = launch(ostrel, dir, options);
     EXPECT_EQ(wait_exit(program, 10s), 3);
     EXPECT_EQ(windows_mapped(), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
