@@ -1,7 +1,9 @@
 // The installed demos, from `cmake --install` or the Debian package: the
 // programs in bin/ run, the music demo plays the installed sample from its
 // folder as the README says, and the input demo draws its scene. The install
-// prefix comes from INSTALLED_PREFIX (scripts/ci-portability.sh sets it).
+// prefix comes from INSTALLED_PREFIX (scripts/ci-portability.sh sets it). On
+// Windows it is the unpacked release folder, which holds everything, the DLLs
+// the programs need among it.
 #include "pcm.h"
 #include "process.h"
 #include "program_test.h"
@@ -12,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -57,7 +63,7 @@ TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
     options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
     options.unset_env = {"SDL_VIDEODRIVER"};
     ASSERT_TRUE(std::filesystem::exists(options.cwd + "/sonido.ogg"));
-    start(installed(BIN_DIR "/ostrel"), options);
+    start(installed(BIN_DIR "/ostrel" PROGRAM_SUFFIX), options);
 
     const auto frames_in = [](double seconds) {
         return static_cast<size_t>(seconds * recorded_rate());
@@ -78,7 +84,7 @@ TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
     EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0) << "the sample is not heard";
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), capture), "");
 }
@@ -112,8 +118,10 @@ TEST_F(InstalledTest, InputDemoDrawsTheScene)
     launch_options options;
     options.env = {{"LP_NUM_THREADS", "1"}};
     options.unset_env = {"SDL_VIDEODRIVER"};
-    start(installed(BIN_DIR "/kavrin"), options);
-    EXPECT_EQ(window_title(window), "SDL");
+    start(installed(BIN_DIR "/kavrin" PROGRAM_SUFFIX), options);
+    // The caption is set once the window is open: wait for it.
+    EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
+        << "the title is \"" << window_title(window) << "\"";
     const image shot = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(shot.width, 640);
     ASSERT_EQ(shot.height, 480);
@@ -135,11 +143,81 @@ TEST_F(InstalledTest, InputDemoDrawsTheScene)
             const auto lines = lines_of(read_file(program.stdout_path));
             return std::find(lines.begin(), lines.end(), "Evento KEY DOWN. Tecla=97") != lines.end();
         },
-        5s))
+        patience(5s)))
         << read_file(program.stdout_path);
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The DLLs a Windows program or DLL imports, from its import table.
+std::vector<std::string> imports_of(const std::filesystem::path &file)
+{
+    std::vector<std::string> names;
+    const std::string command = "x86_64-w64-mingw32-objdump -p '" + file.string() + "'";
+    FILE *dump = popen(command.c_str(), "r");
+    if (!dump)
+        return names;
+    const std::string key = "\tDLL Name: ";
+    char line[4096];
+    while (fgets(line, sizeof line, dump)) {
+        std::string text = line;
+        if (text.compare(0, key.size(), key) == 0)
+            names.push_back(lower(text.substr(key.size(), text.find_last_not_of("\r\n") + 1 - key.size())));
+    }
+    pclose(dump);
+    return names;
+}
+
+// The release folder holds every DLL the programs need, directly or through
+// one another, that Windows does not ship itself (those are in the system
+// folder of Wine's prefix), and no other DLL.
+TEST_F(InstalledTest, ShipsEveryDllTheProgramsNeedAndNoOther)
+{
+    if (!on_windows())
+        GTEST_SKIP() << "DLLs are shipped only with the Windows programs";
+    namespace fs = std::filesystem;
+    const char *wine_prefix = getenv("WINE_BASE_PREFIX");
+    ASSERT_NE(wine_prefix, nullptr) << "WINE_BASE_PREFIX names the Wine prefix";
+    std::set<std::string> system_dlls;
+    for (const auto &entry : fs::directory_iterator(fs::path(wine_prefix) / "drive_c/windows/system32"))
+        system_dlls.insert(lower(entry.path().filename().string()));
+    ASSERT_TRUE(system_dlls.count("kernel32.dll")) << "no system folder in " << wine_prefix;
+
+    const fs::path folder = installed(BIN_DIR);
+    std::map<std::string, fs::path> shipped;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (lower(entry.path().extension().string()) == ".dll")
+            shipped[lower(entry.path().filename().string())] = entry.path();
+
+    std::set<std::string> needed;
+    std::vector<fs::path> queue = {folder / ("ostrel" PROGRAM_SUFFIX), folder / ("kavrin" PROGRAM_SUFFIX)};
+    while (!queue.empty()) {
+        const fs::path file = queue.back();
+        queue.pop_back();
+        const auto names = imports_of(file);
+        EXPECT_FALSE(names.empty()) << file << " has no import table";
+        for (const std::string &name : names) {
+            if (shipped.count(name)) {
+                if (needed.insert(name).second)
+                    queue.push_back(shipped[name]);
+            } else {
+                EXPECT_TRUE(system_dlls.count(name))
+                    << file.filename() << " needs " << name << ", neither shipped nor Windows' own";
+            }
+        }
+    }
+    for (const auto &[name, path] : shipped)
+        EXPECT_TRUE(needed.count(name)) << name << " is shipped but nothing needs it";
+    // The music demo plays Ogg Vorbis through SDL_mixer's own link to libvorbisfile.
+    EXPECT_TRUE(needed.count("libvorbisfile-3.dll")) << "SDL_mixer.dll does not import libvorbisfile";
 }
 
 } // namespace
