@@ -207,8 +207,22 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
         << "no report of the first key";
     std::vector<std::string> expected = {down_line(XK_q), up_line(XK_q)};
     const unsigned long keys[] = {XK_a, XK_s, XK_d, XK_f, XK_j, XK_k, XK_l, XK_2, XK_3, XK_0};
+    // An emulated kavrin can stall for a moment now and then; whatever arrives
+    // meanwhile reaches SDL's queue of 128 events at once. There the burst
+    // keeps at most 32 keys (64 events) ahead of the reports.
+    const size_t most_ahead = 2 * 32;
     for (int i = 0; i < 300; ++i) {
         const unsigned long k = keys[static_cast<size_t>(i) % std::size(keys)];
+        if (emulated() && expected.size() >= most_ahead) {
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return key_lines(read_file(program.stdout_path)).size() + most_ahead >=
+                           expected.size();
+                },
+                patience(10s)))
+                << key_lines(read_file(program.stdout_path)).size() << " reports of "
+                << expected.size() << " events sent";
+        }
         tap_key(k);
         expected.push_back(down_line(k));
         expected.push_back(up_line(k));
@@ -219,7 +233,7 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
         patience(20s)))
         << key_lines(read_file(program.stdout_path)).size() << " reports of " << expected.size();
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     auto got = key_lines(read_file(program.stdout_path));
     ASSERT_GT(got.size(), expected.size()) << "no report of Escape";
     // Escape's own report (SDL's code 27) follows the burst.
