@@ -210,7 +210,7 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
     // An emulated kavrin can stall for a moment now and then; whatever arrives
     // meanwhile reaches SDL's queue of 128 events at once. There the burst
     // keeps at most 32 keys (64 events) ahead of the reports.
-    const size_t most_ahead = 2 * 32;
+    const size_t most_ahead = 64;
     for (int i = 0; i < 300; ++i) {
         const unsigned long k = keys[static_cast<size_t>(i) % std::size(keys)];
         if (emulated() && expected.size() >= most_ahead) {
