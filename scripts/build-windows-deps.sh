@@ -75,12 +75,15 @@ export PATH=$prefix/bin:$PATH
 build() {
     local dir=$1
     shift
+    local start=$SECONDS
     echo "Building $dir" >&2
     (cd "$work/$dir" &&
-     ./configure --host="$host" --prefix="$prefix" --disable-static --enable-shared "$@" >../"$dir".log 2>&1 &&
+     ./configure --host="$host" --prefix="$prefix" --disable-static --enable-shared \
+         --disable-dependency-tracking "$@" >../"$dir".log 2>&1 &&
      make -j"$(nproc)" >>../"$dir".log 2>&1 &&
      make install >>../"$dir".log 2>&1) || { tail -40 "$work/$dir.log" >&2; exit 1; }
     find "$prefix" -name '*.la' -delete
+    echo "Built $dir in $((SECONDS - start)) s" >&2
     local name=${dir%-*}
     mkdir -p "$prefix/licenses/$name"
     cp "$work/$dir"/COPYING "$work/$dir"/debian/copyright "$prefix/licenses/$name/"
