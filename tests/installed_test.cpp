@@ -64,7 +64,7 @@ TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
     };
     const auto grow_by = [&](double seconds) {
         const size_t target = capture_frames(capture) + frames_in(seconds);
-        return wait_until([&] { return capture_frames(capture) >= target; }, 15s);
+        return wait_until([&] { return capture_frames(capture) >= target; }, patience(15s));
     };
     ASSERT_TRUE(grow_by(0.3));
     const auto before = read_capture(capture);
@@ -78,7 +78,7 @@ TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
     EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0) << "the sample is not heard";
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), capture), "");
 }
@@ -135,10 +135,10 @@ TEST_F(InstalledTest, InputDemoDrawsTheScene)
             const auto lines = lines_of(read_file(program.stdout_path));
             return std::find(lines.begin(), lines.end(), "Evento KEY DOWN. Tecla=97") != lines.end();
         },
-        5s))
+        patience(5s)))
         << read_file(program.stdout_path);
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
 }
 

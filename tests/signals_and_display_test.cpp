@@ -103,10 +103,10 @@ TEST_P(SignalTest, EndsAsAQuitRequestWithStatusZero)
         // Once its reports begin the keys have reached kavrin; the signal may
         // come before it has reported them all.
         ASSERT_TRUE(wait_until(
-            [&] { return !key_lines(read_file(program.stdout_path)).empty(); }, 5s));
+            [&] { return !key_lines(read_file(program.stdout_path)).empty(); }, patience(5s)));
     }
     ASSERT_EQ(kill(program.pid, c.signal), 0);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     if (std::string(c.which.name) == kavrin.name) {
         const auto got = key_lines(read_file(program.stdout_path));
         EXPECT_TRUE(got == expected) << first_difference(got, expected);
@@ -163,7 +163,7 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     const char *asan = std::getenv("ASAN_OPTIONS");
     options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
     program = launch(GetParam().path, dir, options);
-    ASSERT_TRUE(wait_for_window_on(server.display, 10s))
+    ASSERT_TRUE(wait_for_window_on(server.display, patience(10s)))
         << GetParam().name << " opened no window; stderr: " << read_file(program.stderr_path);
     ASSERT_TRUE(program_on_asked_runtime(program.pid));
     // Let it settle into its loop.
@@ -209,13 +209,24 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
         expected.push_back(down_line(k));
         expected.push_back(up_line(k));
         std::this_thread::sleep_for(5ms);
+        // An emulated kavrin may take half a second over a pass (sdl12-compat
+        // under qemu), in which 5 ms typing would queue more than SDL's 128
+        // events: there the burst comes in runs of 30 keystrokes, each typed
+        // once the one before it is reported.
+        if (emulated() && (i + 1) % 30 == 0) {
+            ASSERT_TRUE(wait_until(
+                [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); },
+                patience(20s)))
+                << key_lines(read_file(program.stdout_path)).size() << " reports of "
+                << expected.size();
+        }
     }
     ASSERT_TRUE(wait_until(
         [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); },
         patience(20s)))
         << key_lines(read_file(program.stdout_path)).size() << " reports of " << expected.size();
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     auto got = key_lines(read_file(program.stdout_path));
     ASSERT_GT(got.size(), expected.size()) << "no report of Escape";
     // Escape's own report (SDL's code 27) follows the burst.
