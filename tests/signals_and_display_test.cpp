@@ -18,13 +18,14 @@ namespace {
 struct program_case {
     const char *name;
     const char *path;
+    bool draws; // draws frames in its loop (kavrin's OpenGL scene)
 };
 
 // How GoogleTest shows the cases, as in CTest's list of tests.
 void PrintTo(const program_case &c, std::ostream *out) { *out << c.name; }
 
-const program_case ostrel{"ostrel", OSTREL_PATH};
-const program_case kavrin{"kavrin", KAVRIN_PATH};
+const program_case ostrel{"ostrel", OSTREL_PATH, false};
+const program_case kavrin{"kavrin", KAVRIN_PATH, true};
 
 std::string down_line(unsigned long keysym)
 {
@@ -166,7 +167,11 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     ASSERT_TRUE(wait_for_window_on(server.display, patience(10s)))
         << GetParam().name << " opened no window; stderr: " << read_file(program.stderr_path);
     ASSERT_TRUE(program_on_asked_runtime(program.pid));
-    // Let it settle into its loop.
+    // Let it settle into its loop: for kavrin, until its first frame is on
+    // screen (under an emulator Mesa can take seconds over the first one).
+    if (GetParam().draws) {
+        ASSERT_TRUE(wait_for_first_frame_on(server.display, patience(5s))) << "kavrin drew no frame";
+    }
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(is_running(program));
 
