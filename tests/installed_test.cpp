@@ -70,7 +70,7 @@ TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
     };
     const auto grow_by = [&](double seconds) {
         const size_t target = capture_frames(capture) + frames_in(seconds);
-        return wait_until([&] { return capture_frames(capture) >= target; }, 15s);
+        return wait_until([&] { return capture_frames(capture) >= target; }, patience(15s));
     };
     ASSERT_TRUE(grow_by(0.3));
     const auto before = read_capture(capture);

@@ -245,7 +245,7 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
         if (with_shift)
             key_down(XK_Shift_L);
         key_down(XK_1);
-        ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 10; }, 10s));
+        ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 10; }, patience(10s)));
         key_up(XK_1);
         if (with_shift)
             key_up(XK_Shift_L);
@@ -289,7 +289,7 @@ TEST_F(KavrinTest, NoHeldLineOnTheQuittingPass)
     options.merge_stderr = true;
     start(options);
     key_down(XK_1);
-    ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, patience(10s)));
     tap_key(XK_Escape);
     ASSERT_EQ(wait_exit(program, patience(5s)), 0);
     key_up(XK_1);
@@ -391,7 +391,7 @@ TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
             read_pipe();
             return received.find(up_line(98) + eol()) != std::string::npos;
         },
-        10s))
+        patience(10s)))
         << "received: " << received;
     EXPECT_TRUE(is_running(program));
 
@@ -438,7 +438,7 @@ TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
     launch_options options = base_options();
     options.env["SDL_VIDEODRIVER"] = f.video_driver;
     program = launch(KAVRIN_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), f.status);
+    EXPECT_EQ(wait_exit(program, patience(10s)), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(read_file(program.stderr_path), f.message + reason + eol());
 }

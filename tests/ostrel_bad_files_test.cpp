@@ -188,7 +188,7 @@ TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
     EXPECT_TRUE(is_whole_tune(plays.back(), 3, 0.3)) << describe(heard());
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     expect_no_output();
 }
 
@@ -241,7 +241,7 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     EXPECT_EQ(all.back().note, silence);
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     expect_no_output();
 }
 

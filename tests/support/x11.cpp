@@ -195,9 +195,8 @@ size_limits size_limits_of(x_window w)
     return limits;
 }
 
-image screenshot(x_window w)
+static image screenshot_on(Display *d, Window w)
 {
-    Display *d = x_display();
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a))
         throw std::runtime_error("the window is gone");
@@ -231,6 +230,11 @@ static bool looks_drawn(const image &img)
         if (p != 0)
             return true;
     return false;
+}
+
+image screenshot(x_window w)
+{
+    return screenshot_on(x_display(), w);
 }
 
 image wait_for_first_frame(x_window w, std::chrono::milliseconds timeout)
@@ -290,4 +294,20 @@ bool wait_for_window_on(const std::string &display_name, std::chrono::millisecon
     const bool found = wait_until([&] { return find_top_level(d) != None; }, timeout);
     XCloseDisplay(d);
     return found;
+}
+
+bool wait_for_first_frame_on(const std::string &display_name, std::chrono::milliseconds timeout)
+{
+    Display *d = XOpenDisplay(display_name.c_str());
+    if (!d)
+        return false;
+    XSetErrorHandler(on_x_error);
+    const bool drawn = wait_until(
+        [&] {
+            const Window w = find_top_level(d);
+            return w != None && looks_drawn(screenshot_on(d, w));
+        },
+        timeout);
+    XCloseDisplay(d);
+    return drawn;
 }

@@ -24,6 +24,8 @@ bool wait_for_no_window(std::chrono::milliseconds timeout = std::chrono::seconds
 // Waits for a mapped top-level window on another X server (not the tests'
 // own), through a connection of its own; false on timeout.
 bool wait_for_window_on(const std::string &display_name, std::chrono::milliseconds timeout);
+// wait_for_first_frame's sign, for the first top-level window on that display.
+bool wait_for_first_frame_on(const std::string &display_name, std::chrono::milliseconds timeout);
 
 // Gives the window the keyboard focus and puts the pointer inside it, then
 // waits until the server reports the focus there.
