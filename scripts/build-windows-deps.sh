@@ -33,7 +33,7 @@ for entry in "${sources[@]}"; do
 done
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
-key=$({ sha256sum "$script"; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
+key=$({ sha256sum <"$script"; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
       sha256sum | cut -c1-16)
 prefix=$cache/windows-deps-$key
 mkdir -p "$cache"
