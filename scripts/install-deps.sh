@@ -10,9 +10,10 @@ for option in "$@"; do
     case "$option" in
         --test)
             # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music
-            # fixtures, and sdl12-compat, the second SDL 1.2 runtime.
+            # fixtures, sdl12-compat, the second SDL 1.2 runtime, and PulseAudio
+            # with pactl and parec, the real sound server of ostrel's tests.
             packages+=(libgtest-dev libx11-dev libxtst-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
-                       libsdl1.2-compat)
+                       libsdl1.2-compat pulseaudio pulseaudio-utils)
             ;;
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
