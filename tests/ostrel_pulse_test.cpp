@@ -212,7 +212,7 @@ TEST_F(OstrelPulseTest, ServerKilledWhilePlayingLeavesTheProgramAnswering)
 
     request_close(window);
     EXPECT_EQ(wait_exit(program, 5s), 0);
-    EXPECT_EQ(read_file(program.stdout_path), "");
+    expect_no_output();
 }
 
 // No sound server at all: the one line on standard output, and status 1.
