@@ -204,10 +204,11 @@ static std::vector<row> measure_ostrel_latency(const bench_settings &settings, b
                 queue.insert(queue.end(), f.queue_ms.begin(), f.queue_ms.end());
             }
             fprintf(stderr,
-                    "ostrel latency on %s, pair %d of %d: to sound %.1f and %.1f ms, "
-                    "to silence %.1f and %.1f ms (medians so far)\n",
+                    "ostrel latency on %s, pair %d of %d, so far: to sound %.1f and %.1f ms "
+                    "(least %.1f and %.1f), to silence %.1f and %.1f ms (least %.1f and %.1f)\n",
                     name.c_str(), pair + 1, settings.pairs, median(sound[0]), median(sound[1]),
-                    median(silence[0]), median(silence[1]));
+                    percentile(sound[0], 0), percentile(sound[1], 0), median(silence[0]),
+                    median(silence[1]), percentile(silence[0], 0), percentile(silence[1], 0));
         }
         const std::string on = "ostrel " + name + "/pulse: ";
         rows.push_back(latency_row(on + "key to sound, median, ms", sound[0], sound[1], false));

@@ -72,7 +72,7 @@ static std::string describe(const goal &g)
         snprintf(text, sizeof text, "%g to %g", g.a, g.b);
         break;
     case goal_kind::ratio_or_noise:
-        snprintf(text, sizeof text, "<= %.2f or +%.0f", g.a, g.b);
+        snprintf(text, sizeof text, "<=%.2f or +%.0f", g.a, g.b);
         break;
     case goal_kind::none:
         return "-";

@@ -132,41 +132,98 @@ bool pulse_answers(const pulse_server &server)
     return run_pactl(server, {"info"}).has_value();
 }
 
+std::string sound_server_kind()
+{
+    const char *kind = getenv("DEMO_SOUND_SERVER");
+    return kind && std::string(kind) == "pipewire" ? "pipewire" : "pulseaudio";
+}
+
+// Fails with the server's logs.
+[[noreturn]] static void give_up(pulse_server &server, const std::string &what)
+{
+    std::string logs;
+    for (const char *log : {"pulseaudio.log", "dbus.log", "pipewire.log", "wireplumber.log",
+                            "pipewire-pulse.log"})
+        if (std::filesystem::exists(server.dir + "/" + log))
+            logs += std::string("\n") + log + ":\n" + read_file(server.dir + "/" + log);
+    kill_pulse_server(server);
+    stop_pulse_server(server);
+    throw std::runtime_error(what + logs);
+}
+
+static bool has_sink(const pulse_server &server)
+{
+    const auto sinks = run_pactl(server, {"list", "short", "sinks"});
+    return sinks && sinks->find(pulse_sink) != std::string::npos;
+}
+
 pulse_server start_pulse_server(const std::string &parent)
 {
     pulse_server server = absent_pulse_server(parent);
     chmod((server.dir + "/run").c_str(), 0700);
-    const std::map<std::string, std::string> env = {
+    std::map<std::string, std::string> env = {
         {"XDG_RUNTIME_DIR", server.dir + "/run"},
         {"HOME", server.dir + "/home"},
         // No session bus: an address that leads nowhere, so that D-Bus
         // neither finds one nor starts one on the tests' display.
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + server.dir + "/no-bus"},
     };
-    server.pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                        "--log-target=stderr",
-                        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + server.socket,
-                        std::string("--load=module-null-sink sink_name=") + pulse_sink},
-                       env, -1, server.dir + "/pulseaudio.log", SIGKILL);
+    const std::string &log_dir = server.dir;
+    if (sound_server_kind() == "pipewire") {
+        // wireplumber needs a session bus: a private one.
+        const std::string bus = server.dir + "/run/bus";
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
+        server.helpers.push_back(spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                        "--address=unix:path=" + bus},
+                                       env, -1, log_dir + "/dbus.log", SIGKILL));
+        if (!wait_until([&] { return std::filesystem::exists(bus); }, patience(10s)))
+            give_up(server, "the private session bus did not start");
+        server.helpers.push_back(spawn({"pipewire"}, env, -1, log_dir + "/pipewire.log", SIGKILL));
+        // The session manager and the pulse server give up if PipeWire is not there yet.
+        if (!wait_until([&] { return std::filesystem::exists(server.dir + "/run/pipewire-0"); },
+                        patience(10s)))
+            give_up(server, "PipeWire did not start");
+        server.helpers.push_back(
+            spawn({"wireplumber"}, env, -1, log_dir + "/wireplumber.log", SIGKILL));
+        server.pid = spawn({"pipewire-pulse"}, env, -1, log_dir + "/pipewire-pulse.log", SIGKILL);
+    } else {
+        server.pid = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                            "--log-target=stderr",
+                            "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
+                                server.socket,
+                            std::string("--load=module-null-sink sink_name=") + pulse_sink},
+                           env, -1, log_dir + "/pulseaudio.log", SIGKILL);
+    }
     const bool up = wait_until(
         [&] { return !still_runs(server.pid) || pulse_answers(server); }, patience(15s));
-    if (!up || !still_runs(server.pid)) {
-        const std::string log = read_file(server.dir + "/pulseaudio.log");
-        kill_pulse_server(server);
-        throw std::runtime_error("PulseAudio did not start (is the pulseaudio package "
-                                 "installed?); its log:\n" + log);
+    if (!up || !still_runs(server.pid))
+        give_up(server, "the " + sound_server_kind() + " sound server did not start (is it installed?)");
+    if (sound_server_kind() == "pipewire") {
+        // pipewire-pulse makes the sink on request, and makes it the default.
+        if (!run_pactl(server, {"load-module", "module-null-sink",
+                                std::string("sink_name=") + pulse_sink}) ||
+            !run_pactl(server, {"set-default-sink", pulse_sink}))
+            give_up(server, "pipewire-pulse would not make the null sink");
     }
+    if (!wait_until([&] { return has_sink(server); }, patience(10s)))
+        give_up(server, "the server has no null sink");
     return server;
 }
 
 void stop_pulse_server(pulse_server &server)
 {
     end_process(server.pid, SIGTERM);
+    for (auto helper = server.helpers.rbegin(); helper != server.helpers.rend(); ++helper)
+        end_process(*helper, SIGTERM);
+    server.helpers.clear();
 }
 
 void kill_pulse_server(pulse_server &server)
 {
     end_process(server.pid, SIGKILL);
+    // PipeWire's own daemon too; the bus and the session manager stay.
+    if (server.helpers.size() > 1)
+        end_process(server.helpers[1], SIGKILL);
 }
 
 std::optional<stream_latency> playback_latency(const pulse_server &server)

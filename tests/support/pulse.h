@@ -1,6 +1,9 @@
 // A real sound server for the tests and the benchmark: a private, headless
 // PulseAudio with one null sink and no session bus, and parec recording that
-// sink's monitor, each read stamped with the time it arrived.
+// sink's monitor, each read stamped with the time it arrived. With
+// DEMO_SOUND_SERVER=pipewire the server is PipeWire instead (pipewire,
+// wireplumber and pipewire-pulse, on a private session bus), which speaks the
+// same protocol.
 #pragma once
 
 #include <sys/types.h>
@@ -18,21 +21,27 @@
 extern const char *const pulse_sink;
 
 struct pulse_server {
-    pid_t pid = -1;
+    pid_t pid = -1;       // the server the clients talk to
+    std::vector<pid_t> helpers;  // under PipeWire: the bus, pipewire and wireplumber
     std::string dir;      // its runtime folder, home and client settings, inside the caller's folder
     std::string socket;   // the native protocol's socket
 };
 
-// Starts PulseAudio in a folder of its own under `parent` (which must exist),
+// "pulseaudio", or "pipewire" when DEMO_SOUND_SERVER says so.
+std::string sound_server_kind();
+
+// Starts the server in a folder of its own under `parent` (which must exist),
 // as this user, with its own XDG_RUNTIME_DIR and HOME, and waits until pactl
-// gets an answer from it. Throws std::runtime_error if it does not answer.
+// gets an answer from it and the null sink is there. Throws
+// std::runtime_error if it does not answer.
 pulse_server start_pulse_server(const std::string &parent);
 
 // Ends the server the ordinary way (SIGTERM) and waits for it, if it runs.
 void stop_pulse_server(pulse_server &server);
 
 // Kills the server at once (SIGKILL), as when it crashes: its clients lose
-// their connection with no goodbye.
+// their connection with no goodbye. Under PipeWire: pipewire-pulse and
+// pipewire itself.
 void kill_pulse_server(pulse_server &server);
 
 // True while `pactl info` gets an answer from the server.
