@@ -177,6 +177,14 @@ static row latency_row(const std::string &figure, const std::vector<double> &pro
             p95 ? goal{} : goal{goal_kind::ratio_or_noise, 1.05, floor_noise(floor)}};
 }
 
+// The least of the presses, the program's and the floor's.
+static row least_row(const std::string &figure, const std::vector<double> &program,
+                     const std::vector<double> &floor)
+{
+    const double a = percentile(program, 0), b = percentile(floor, 0);
+    return {figure, a, true, b, b > 0 ? a / b : 0, {}};
+}
+
 // ostrel's key-to-sound and key-to-silence latency on a real PulseAudio, on
 // each runtime, with its floor's from the same runs, taken in turn.
 static std::vector<row> measure_ostrel_latency(const bench_settings &settings, bool self_check)
@@ -204,11 +212,10 @@ static std::vector<row> measure_ostrel_latency(const bench_settings &settings, b
                 queue.insert(queue.end(), f.queue_ms.begin(), f.queue_ms.end());
             }
             fprintf(stderr,
-                    "ostrel latency on %s, pair %d of %d, so far: to sound %.1f and %.1f ms "
-                    "(least %.1f and %.1f), to silence %.1f and %.1f ms (least %.1f and %.1f)\n",
+                    "ostrel latency on %s, pair %d of %d: medians so far to sound %.1f and "
+                    "%.1f ms, to silence %.1f and %.1f ms\n",
                     name.c_str(), pair + 1, settings.pairs, median(sound[0]), median(sound[1]),
-                    percentile(sound[0], 0), percentile(sound[1], 0), median(silence[0]),
-                    median(silence[1]), percentile(silence[0], 0), percentile(silence[1], 0));
+                    median(silence[0]), median(silence[1]));
         }
         const std::string on = "ostrel " + name + "/pulse: ";
         rows.push_back(latency_row(on + "key to sound, median, ms", sound[0], sound[1], false));
@@ -217,13 +224,18 @@ static std::vector<row> measure_ostrel_latency(const bench_settings &settings, b
         rows.push_back(latency_row(on + "key to silence, p95, ms", silence[0], silence[1], true));
         if (self_check)
             continue;
-        // What the settings impose: the server's queue for the stream (the
-        // least of the samples taken from pactl while playing), and at most
-        // one 50 ms pass and one of SDL's chunks on top of it.
+        rows.push_back(least_row(on + "key to sound, least, ms", sound[0], sound[1]));
+        rows.push_back(least_row(on + "key to silence, least, ms", silence[0], silence[1]));
+        // What the fixed settings impose. A press is heard (or its silence)
+        // once the chunk that SDL mixes after the press has gone through the
+        // server: at best the press comes just before a 50 ms pass and a
+        // refill, and waits only for what the server holds ahead of it,
+        // which pactl reports for the stream at no fixed point of the
+        // refills; at worst it also waits a pass and a 4096-frame chunk.
         const double least = queue.empty() ? 0 : *std::min_element(queue.begin(), queue.end());
-        rows.push_back(alone(on + "server queue least, ms (pactl)", least, {}));
-        rows.push_back(alone(on + "server queue most, ms (pactl)",
-                             queue.empty() ? 0 : *std::max_element(queue.begin(), queue.end()), {}));
+        const double most = queue.empty() ? 0 : *std::max_element(queue.begin(), queue.end());
+        rows.push_back(alone(on + "server queue least, ms", least, {}));
+        rows.push_back(alone(on + "server queue most, ms", most, {}));
         rows.push_back(alone(on + "50 ms pass + SDL chunk, ms", poll_ms + chunk_ms, {}));
     }
     return rows;
