@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
-# the static analysers) needs, and only those that are
-# missing. Runs apt-get as root, or through sudo.
+# the static analysers; with --pipewire, running the sound server tests on
+# PipeWire) needs, and only those that are missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
@@ -18,6 +18,11 @@ for option in "$@"; do
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
             packages+=(dpkg-dev file)
+            ;;
+        --pipewire)
+            # PipeWire's pulse server and its session manager, and the
+            # session bus that the session manager needs.
+            packages+=(pipewire pipewire-pulse wireplumber dbus-daemon)
             ;;
         --analysis)
             # The second compiler and the static analysers of the reliability checks.

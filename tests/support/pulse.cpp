@@ -29,6 +29,7 @@ pid_t spawn(const std::vector<std::string> &args, const std::map<std::string, st
             int out_fd, const std::string &err_path, int end_signal)
 {
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
