@@ -4,9 +4,27 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
+
+// A program started with a standard stream closed would give that stream's
+// number to the next file it opens: the X connection, into which the
+// program's own lines would then be written. A closed stream is opened on
+// /dev/null instead, so that what is written there is lost, as on any stream
+// that cannot be written. (A Windows program has no such numbers to lend.)
+static void open_closed_standard_streams()
+{
+#ifndef _WIN32
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
+            return;
+#endif
+}
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +36,8 @@ int main(int argc, char *argv[])
     const int audio_buffers = 4096;
     int done = 0;
     SDL_Event event;
+
+    open_closed_standard_streams();
 
     // SDL_Quit is called on each way out, not from atexit: when the X server
     // goes away, Xlib ends the program with exit(), and SDL2's teardown under

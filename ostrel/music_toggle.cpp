@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <sys/stat.h>
 
 // The loaded piece, or null. Only the main thread reads or changes it.
 static Mix_Music *current_music = nullptr;
@@ -21,9 +22,19 @@ static void stop_music()
     current_music = nullptr;
 }
 
+// True if the name leads, through any symbolic links, to a regular file. The
+// loader is given nothing else: opening a FIFO waits for a writer, and a
+// device may never end, either of which would hold up the event loop.
+static bool is_regular_file(const char *name)
+{
+    struct stat st {};
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 static void start_music()
 {
-    current_music = Mix_LoadMUS("sonido.ogg");
+    const char *const file = "sonido.ogg";
+    current_music = is_regular_file(file) ? Mix_LoadMUS(file) : nullptr;
     if (current_music) {
         // A mark left by an earlier piece must not release this one.
         music_finished = false;

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -29,6 +33,19 @@ std::string random_bytes(size_t count, unsigned seed)
     for (char &b : bytes)
         b = static_cast<char>(random() & 0xffu);
     return bytes;
+}
+
+// Leaves a Unix domain socket's file at path, as a server bound there would.
+void make_socket_file(const std::string &path)
+{
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    close(s);
 }
 
 // A good three-note tune, 0.3 s a note, as an Ogg Vorbis file's bytes.
@@ -81,6 +98,19 @@ const bad_file bad_files[] = {
     {"DanglingSymlink",
      [](const std::string &f, const std::string &d) { fs::create_symlink(d + "/nowhere.ogg", f); },
      heard_as::nothing},
+    // Files that are not regular files: opening a FIFO blocks until a writer
+    // comes, /dev/zero never ends, reading the terminal waits for typing, and
+    // a socket cannot be opened at all.
+    {"Fifo", [](const std::string &f, const std::string &) { EXPECT_EQ(mkfifo(f.c_str(), 0644), 0); },
+     heard_as::nothing},
+    {"SymlinkToDevZero",
+     [](const std::string &f, const std::string &) { fs::create_symlink("/dev/zero", f); },
+     heard_as::nothing},
+    {"SymlinkToDevTty",
+     [](const std::string &f, const std::string &) { fs::create_symlink("/dev/tty", f); },
+     heard_as::nothing},
+    {"UnixSocket", [](const std::string &f, const std::string &) { make_socket_file(f); },
+     heard_as::nothing},
     {"FiftyMBOfRandomBytes",
      [](const std::string &f, const std::string &) {
          write_bytes(f, random_bytes(50u << 20, 3));
@@ -120,7 +150,10 @@ TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
 {
     GetParam().make(dir + "/sonido.ogg", dir);
     ASSERT_FALSE(HasFailure()) << "could not make the fixture";
-    start();
+    // Started from a terminal, as a user would start it, so that /dev/tty is there.
+    launch_options options = audio_options();
+    options.terminal = true;
+    start(options);
     ASSERT_TRUE(record_for(0.3));
 
     tap_key(XK_m);

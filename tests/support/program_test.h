@@ -5,6 +5,7 @@
 
 #include "process.h"
 #include "runtime.h"
+#include "target.h"
 #include "x11.h"
 
 #include <gtest/gtest.h>
