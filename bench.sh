@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures kavrin and ostrel against their floors, the least code that does the
-# same work (bench/), in a private Xvfb, and prints the table of figures.
+# same work (bench/), in a private Xvfb, and prints the table of figures;
+# ostrel's latency is timed on a private PulseAudio, on both SDL 1.2 runtimes.
 #   ./bench.sh            the full run: 5 pairs; status 1 if a goal does not hold
 #   ./bench.sh --short    a quick run that shows it works and checks no goal
 # Other options: --pairs N, --only kavrin|ostrel.
@@ -11,4 +12,12 @@ scripts/install-deps.sh --test
 # A build of its own, optimized as ./run.sh builds, and never a sanitizer build.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSANITIZE= >/dev/null
 cmake --build build-bench --parallel --target demo_bench >/dev/null
-exec build-bench/bench/demo_bench "$@"
+. scripts/sdl-runtime.sh
+sdl_runtime_env compat
+compat_dir=
+for setting in "${runtime_env[@]}"; do
+    case "$setting" in
+        LD_LIBRARY_PATH=*) compat_dir=${setting#LD_LIBRARY_PATH=}; compat_dir=${compat_dir%%:*} ;;
+    esac
+done
+exec build-bench/bench/demo_bench --compat-library-dir "$compat_dir" "$@"

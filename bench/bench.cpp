@@ -1,18 +1,27 @@
 // demo_bench: measures kavrin and ostrel against their floors, the least code
 // that does the same work, in a private Xvfb, and prints the table of figures.
 // Usage: demo_bench [--short] [--pairs N] [--only kavrin|ostrel] [--self-check]
+//                   [--compat-library-dir DIR]
 // --self-check measures each floor against itself instead: how far the
 // machine's own drift moves the ratios.
 #include "kavrin_bench.h"
 #include "ostrel_bench.h"
+#include "ostrel_latency.h"
+#include "process.h"
+#include "pulse.h"
 #include "report.h"
 #include "xvfb.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Median of the program's and of the floor's figures, and of the pairs' ratios.
@@ -121,9 +130,121 @@ static std::vector<row> measure_ostrel_cycles(const bench_settings &settings, bo
     };
 }
 
+// The private PulseAudio of the latency runs, stopped however they end.
+struct server_scope {
+    std::string dir = make_temp_dir();
+    pulse_server server = start_pulse_server(dir);
+    server_scope() = default;
+    server_scope(const server_scope &) = delete;
+    server_scope &operator=(const server_scope &) = delete;
+    ~server_scope()
+    {
+        stop_pulse_server(server);
+        remove_temp_dir(dir);
+    }
+};
+
+// How far apart the medians of two sets of presses on the floor come by
+// chance: the 95th percentile, over resamplings of the floor's own presses,
+// of the gap between the medians of two sets of the same size.
+static double floor_noise(const std::vector<double> &floor)
+{
+    if (floor.empty())
+        return 0;
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<size_t> pick(0, floor.size() - 1);
+    std::vector<double> gaps;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<double> a, b;
+        for (size_t i = 0; i < floor.size(); ++i) {
+            a.push_back(floor[pick(random)]);
+            b.push_back(floor[pick(random)]);
+        }
+        gaps.push_back(std::fabs(median(a) - median(b)));
+    }
+    return percentile(gaps, 95);
+}
+
+// A latency row: the medians (or 95th percentiles) of all the presses timed
+// on the program and on the floor, and their ratio. The medians' goal: within
+// 5% of the floor's, or within the floor's own noise of it.
+static row latency_row(const std::string &figure, const std::vector<double> &program,
+                       const std::vector<double> &floor, bool p95)
+{
+    const double a = p95 ? percentile(program, 95) : median(program);
+    const double b = p95 ? percentile(floor, 95) : median(floor);
+    return {figure, a, true, b, b > 0 ? a / b : 0,
+            p95 ? goal{} : goal{goal_kind::ratio_or_noise, 1.05, floor_noise(floor)}};
+}
+
+// The least of the presses, the program's and the floor's.
+static row least_row(const std::string &figure, const std::vector<double> &program,
+                     const std::vector<double> &floor)
+{
+    const double a = percentile(program, 0), b = percentile(floor, 0);
+    return {figure, a, true, b, b > 0 ? a / b : 0, {}};
+}
+
+// ostrel's key-to-sound and key-to-silence latency on a real PulseAudio, on
+// each runtime, with its floor's from the same runs, taken in turn.
+static std::vector<row> measure_ostrel_latency(const bench_settings &settings, bool self_check)
+{
+    const char *program = self_check ? OSTREL_FLOOR_PATH : OSTREL_PATH;
+    const server_scope scope;
+    write_latency_piece(scope.dir);
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> runtimes = {
+        {"classic", {}}};
+    if (!settings.compat_library_dir.empty())
+        runtimes.push_back({"compat", {{"LD_LIBRARY_PATH", settings.compat_library_dir}}});
+    constexpr double poll_ms = 50;
+    constexpr double chunk_ms = 4096 * 1000.0 / 22050;
+    std::vector<row> rows;
+    for (const auto &[name, env] : runtimes) {
+        std::vector<double> sound[2], silence[2], queue;
+        for (int pair = 0; pair < settings.pairs; ++pair) {
+            // Which goes first changes from pair to pair.
+            for (const int side : {pair % 2, 1 - pair % 2}) {
+                const latency_figures f = measure_latency(side == 0 ? program : OSTREL_FLOOR_PATH,
+                                                          scope.dir, env, scope.server, settings);
+                sound[side].insert(sound[side].end(), f.to_sound_ms.begin(), f.to_sound_ms.end());
+                silence[side].insert(silence[side].end(), f.to_silence_ms.begin(),
+                                     f.to_silence_ms.end());
+                queue.insert(queue.end(), f.queue_ms.begin(), f.queue_ms.end());
+            }
+            fprintf(stderr,
+                    "ostrel latency on %s, pair %d of %d: medians so far to sound %.1f and "
+                    "%.1f ms, to silence %.1f and %.1f ms\n",
+                    name.c_str(), pair + 1, settings.pairs, median(sound[0]), median(sound[1]),
+                    median(silence[0]), median(silence[1]));
+        }
+        const std::string on = "ostrel " + name + "/pulse: ";
+        rows.push_back(latency_row(on + "key to sound, median, ms", sound[0], sound[1], false));
+        rows.push_back(latency_row(on + "key to sound, p95, ms", sound[0], sound[1], true));
+        rows.push_back(latency_row(on + "key to silence, median, ms", silence[0], silence[1], false));
+        rows.push_back(latency_row(on + "key to silence, p95, ms", silence[0], silence[1], true));
+        if (self_check)
+            continue;
+        rows.push_back(least_row(on + "key to sound, least, ms", sound[0], sound[1]));
+        rows.push_back(least_row(on + "key to silence, least, ms", silence[0], silence[1]));
+        // What the fixed settings impose. A press is heard (or its silence)
+        // once the chunk that SDL mixes after the press has gone through the
+        // server: at best the press comes just before a 50 ms pass and a
+        // refill, and waits only for what the server holds ahead of it,
+        // which pactl reports for the stream at no fixed point of the
+        // refills; at worst it also waits a pass and a 4096-frame chunk.
+        const double least = queue.empty() ? 0 : *std::min_element(queue.begin(), queue.end());
+        const double most = queue.empty() ? 0 : *std::max_element(queue.begin(), queue.end());
+        rows.push_back(alone(on + "server queue least, ms", least, {}));
+        rows.push_back(alone(on + "server queue most, ms", most, {}));
+        rows.push_back(alone(on + "50 ms pass + SDL chunk, ms", poll_ms + chunk_ms, {}));
+    }
+    return rows;
+}
+
 static void usage()
 {
-    fprintf(stderr, "usage: demo_bench [--short] [--pairs N] [--only kavrin|ostrel] [--self-check]\n");
+    fprintf(stderr, "usage: demo_bench [--short] [--pairs N] [--only kavrin|ostrel] [--self-check] "
+                    "[--compat-library-dir DIR]\n");
     exit(64);
 }
 
@@ -134,6 +255,7 @@ int main(int argc, char *argv[])
     bool self_check = false;
     int pairs = 0;
     std::string only;
+    std::string compat_library_dir;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--short") == 0) {
             short_run = true;
@@ -141,6 +263,8 @@ int main(int argc, char *argv[])
             pairs = atoi(argv[++i]);
             if (pairs < 1)
                 usage();
+        } else if (strcmp(argv[i], "--compat-library-dir") == 0 && i + 1 < argc) {
+            compat_library_dir = argv[++i];
         } else if (strcmp(argv[i], "--self-check") == 0) {
             self_check = true;
         } else if (strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
@@ -152,9 +276,10 @@ int main(int argc, char *argv[])
         }
     }
     if (short_run)
-        settings = {2, 0.3, 0.5, 5, 10, 30};
+        settings = {2, 0.3, 0.5, 5, 10, 30, 2, ""};
     if (pairs > 0)
         settings.pairs = pairs;
+    settings.compat_library_dir = compat_library_dir;
     // Mesa's software renderer otherwise starts a thread per processor, and
     // kavrin's pass rate swings two- or threefold from one run to the next.
     setenv("LP_NUM_THREADS", "1", 1);
@@ -170,6 +295,7 @@ int main(int argc, char *argv[])
         if (only != "kavrin") {
             parts.push_back(measure_ostrel_pairs);
             parts.push_back(measure_ostrel_cycles);
+            parts.push_back(measure_ostrel_latency);
         }
         for (auto part : parts) {
             const std::vector<row> some = part(settings, self_check);

@@ -1,7 +1,7 @@
 // The floor for ostrel's benchmark: the least code that does ostrel's work
 // (the same audio settings, a blank 320x240 window, events polled every 50 ms,
-// and "sonido.ogg" played once through on the first press of M), so that the
-// benchmark can measure ostrel against it.
+// "sonido.ogg" played once through on a press of M, and halted and let go on
+// the next), so that the benchmark can measure ostrel against it.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -23,9 +23,15 @@ int main(int, char **)
                 SDL_Quit();
                 return 0;
             }
-            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_m && !music) {
-                music = Mix_LoadMUS("sonido.ogg");
-                Mix_PlayMusic(music, 0);
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_m) {
+                if (music) {
+                    Mix_HaltMusic();
+                    Mix_FreeMusic(music);
+                    music = nullptr;
+                } else {
+                    music = Mix_LoadMUS("sonido.ogg");
+                    Mix_PlayMusic(music, 0);
+                }
             }
         }
         SDL_Delay(50);

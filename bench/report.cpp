@@ -44,6 +44,8 @@ bool holds(const row &r)
         return r.program < r.wanted.a;
     case goal_kind::value_within:
         return r.program >= r.wanted.a && r.program <= r.wanted.b;
+    case goal_kind::ratio_or_noise:
+        return r.ratio <= r.wanted.a || r.program - r.floor <= r.wanted.b;
     case goal_kind::none:
         break;
     }
@@ -68,6 +70,9 @@ static std::string describe(const goal &g)
         break;
     case goal_kind::value_within:
         snprintf(text, sizeof text, "%g to %g", g.a, g.b);
+        break;
+    case goal_kind::ratio_or_noise:
+        snprintf(text, sizeof text, "<=%.2f or +%.0f", g.a, g.b);
         break;
     case goal_kind::none:
         return "-";

@@ -12,7 +12,17 @@ double percentile(std::vector<double> values, double p);
 // Per pair, program over floor, and the median of those ratios.
 double median_ratio(const std::vector<double> &program, const std::vector<double> &floor);
 
-enum class goal_kind { none, ratio_at_least, ratio_at_most, value_at_most, value_below, value_within };
+// ratio_or_noise: the ratio is at most a, or the program's figure is at most
+// b above the floor's (b: the noise of the floor measured against itself).
+enum class goal_kind {
+    none,
+    ratio_at_least,
+    ratio_at_most,
+    value_at_most,
+    value_below,
+    value_within,
+    ratio_or_noise
+};
 
 struct goal {
     goal_kind kind = goal_kind::none;

@@ -2,6 +2,8 @@
 // that only shows the benchmark works.
 #pragma once
 
+#include <string>
+
 struct bench_settings {
     int pairs = 5;              // program and floor runs, alternately
     double settle_s = 0.5;      // before each measured interval
@@ -9,4 +11,7 @@ struct bench_settings {
     int latency_samples = 60;   // key presses timed per kavrin run
     int cycles_low = 100;       // ostrel start/stop cycles at the first reading
     int cycles_high = 1000;     // and at the second
+    int latency_presses = 5;    // starts and stops of ostrel timed per run on PulseAudio
+    // sdl12-compat's library folder, to time ostrel on that runtime too; empty: classic SDL only.
+    std::string compat_library_dir;
 };
