@@ -78,7 +78,9 @@ protected:
 TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
 {
     start();
-    EXPECT_EQ(window_title(window), "SDL");
+    // The caption is set once the window is open: wait for it.
+    EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
+        << "the title is \"" << window_title(window) << "\"";
     const window_geometry g = geometry_of(window);
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 480);
