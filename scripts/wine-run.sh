@@ -21,10 +21,11 @@ for reg in "$prefix"/*.reg; do
     cp --remove-destination "$base/${reg##*/}" "$reg"
 done
 export WINEPREFIX=$prefix
-program=$$
-(
-    while kill -0 "$program" 2>/dev/null; do sleep 0.5; done
+# The clean-up waits for the program in a session of its own, so that it
+# outlives whatever ends the program's process group with it.
+setsid -f bash -c '
+    while kill -0 "$1" 2>/dev/null; do sleep 0.2; done
     /usr/lib/wine/wineserver -k 2>/dev/null || true
-    rm -rf "$prefix"
-) </dev/null >/dev/null 2>&1 &
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
+    rm -rf "$2"' clean-up "$$" "$prefix" </dev/null >/dev/null 2>&1
 exec /usr/lib/wine/wine64 "$@"
