@@ -10,8 +10,9 @@ for option in "$@"; do
     case "$option" in
         --test)
             # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music
-            # fixtures, and sdl12-compat, the second SDL 1.2 runtime.
-            packages+=(libgtest-dev libx11-dev libxtst-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
+            # fixtures, libpng for the README's picture of kavrin, and sdl12-compat,
+            # the second SDL 1.2 runtime.
+            packages+=(libgtest-dev libx11-dev libxtst-dev libpng-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
                        libsdl1.2-compat)
             ;;
         --package)

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -216,6 +217,27 @@ image screenshot(x_window w)
                 static_cast<uint32_t>(XGetPixel(xi, x, y)) & 0xffffffu;
     XDestroyImage(xi);
     return img;
+}
+
+image wait_for_frame(x_window w, std::chrono::milliseconds timeout)
+{
+    image last;
+    image frame;
+    wait_until(
+        [&] {
+            image now = screenshot(w);
+            const bool drawn =
+                !now.pixels.empty() &&
+                std::any_of(now.pixels.begin(), now.pixels.end(),
+                            [&](uint32_t p) { return p != now.pixels.front(); });
+            const bool steady = drawn && now.width == last.width && now.pixels == last.pixels;
+            last = std::move(now);
+            if (steady)
+                frame = last;
+            return steady;
+        },
+        timeout);
+    return frame;
 }
 
 bool save_ppm(const image &img, const std::string &path)

@@ -69,6 +69,11 @@ struct image {
     }
 };
 image screenshot(x_window w);
+
+// Waits until the window shows a drawn frame, not the blank of a window
+// nothing has been drawn into yet: a picture of more than one colour that
+// reads the same twice over. An empty image (0x0) on timeout.
+image wait_for_frame(x_window w, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 bool save_ppm(const image &img, const std::string &path);
 
 // Starts counting the top-level windows shown (mapped) from now on. SDL
