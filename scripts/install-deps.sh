@@ -17,7 +17,8 @@ for option in "$@"; do
             ;;
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
-            packages+=(dpkg-dev file)
+            # lintian, desktop-file-validate and groff, which check the package.
+            packages+=(dpkg-dev file lintian desktop-file-utils groff-base man-db)
             ;;
         --analysis)
             # The second compiler and the static analysers of the reliability checks.
