@@ -27,9 +27,16 @@ for option in "$@"; do
     esac
 done
 
+# A package that may be installed for a second architecture too (arm64 beside
+# amd64) is asked about for this machine's own; one for all architectures
+# answers only to its bare name.
+native_arch=$(dpkg --print-architecture)
+status_of() {
+    dpkg-query -W -f='${Status}' "$1:$native_arch" 2>/dev/null || dpkg-query -W -f='${Status}' "$1" 2>/dev/null
+}
 missing=()
 for p in "${packages[@]}"; do
-    if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+    if [ "$(status_of "$p")" != "install ok installed" ]; then
         missing+=("$p")
     fi
 done

@@ -10,7 +10,7 @@ sdl_runtime_env() {
         classic) ;;
         compat)
             local lib
-            lib=$(dpkg -L libsdl1.2-compat | grep '/libSDL-1\.2\.so\.0$')
+            lib=$(dpkg -L "libsdl1.2-compat:$(dpkg --print-architecture)" | grep '/libSDL-1\.2\.so\.0$')
             runtime_env+=(LD_LIBRARY_PATH="$(dirname "$lib")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}")
             ;;
         *)

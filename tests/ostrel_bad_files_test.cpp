@@ -99,11 +99,15 @@ const bad_file bad_files[] = {
      [](const std::string &f, const std::string &d) { fs::create_symlink(d + "/nowhere.ogg", f); },
      heard_as::nothing},
     // Files that are not regular files: opening a FIFO blocks until a writer
-    // comes, /dev/zero never ends, and a socket cannot be opened at all.
+    // comes, /dev/zero never ends, reading the terminal waits for typing, and
+    // a socket cannot be opened at all.
     {"Fifo", [](const std::string &f, const std::string &) { EXPECT_EQ(mkfifo(f.c_str(), 0644), 0); },
      heard_as::nothing},
     {"SymlinkToDevZero",
      [](const std::string &f, const std::string &) { fs::create_symlink("/dev/zero", f); },
+     heard_as::nothing},
+    {"SymlinkToDevTty",
+     [](const std::string &f, const std::string &) { fs::create_symlink("/dev/tty", f); },
      heard_as::nothing},
     {"UnixSocket", [](const std::string &f, const std::string &) { make_socket_file(f); },
      heard_as::nothing},
@@ -146,7 +150,10 @@ TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
 {
     GetParam().make(dir + "/sonido.ogg", dir);
     ASSERT_FALSE(HasFailure()) << "could not make the fixture";
-    start();
+    // Started from a terminal, as a user would start it, so that /dev/tty is there.
+    launch_options options = audio_options();
+    options.terminal = true;
+    start(options);
     ASSERT_TRUE(record_for(0.3));
 
     tap_key(XK_m);

@@ -42,10 +42,33 @@ void end_with_parent(pid_t parent, int signal)
         _exit(1);
 }
 
+// A new pseudo-terminal: its master side, and the name of the side the
+// program will have as its controlling terminal.
+static int open_terminal(std::string &slave_name)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    slave_name = ptsname(master);
+    return master;
+}
+
+// The program has ended and been waited for.
+static void reaped(running_program &program)
+{
+    program.pid = -1;
+    if (program.terminal_fd >= 0)
+        close(program.terminal_fd);
+    program.terminal_fd = -1;
+}
+
 running_program launch(const std::string &path, const std::string &out_dir,
                        const launch_options &options)
 {
     running_program program;
+    std::string terminal;
+    if (options.terminal)
+        program.terminal_fd = open_terminal(terminal);
     program.stdout_path = out_dir + "/stdout.txt";
     program.stderr_path = out_dir + "/stderr.txt";
     const auto words = command_line(path, options.args);
@@ -56,6 +79,14 @@ running_program launch(const std::string &path, const std::string &out_dir,
         throw std::runtime_error("fork failed");
     if (program.pid == 0) {
         end_with_parent(parent, SIGKILL);
+        if (options.terminal) {
+            // A new session's leader takes the first terminal it opens as its own.
+            setsid();
+            const int t = open(terminal.c_str(), O_RDWR);
+            if (t < 0)
+                _exit(124);
+            close(t);
+        }
         int out = options.stdout_fd;
         if (out < 0)
             out = open(program.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
@@ -105,7 +136,7 @@ std::optional<int> wait_exit(running_program &program, std::chrono::milliseconds
             const pid_t r = waitpid(program.pid, &status, WNOHANG);
             if (r == program.pid) {
                 result = decode_status(status);
-                program.pid = -1;
+                reaped(program);
                 return true;
             }
             return r < 0;
@@ -120,7 +151,7 @@ bool is_running(running_program &program)
         return false;
     int status = 0;
     if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
-        program.pid = -1;
+        reaped(program);
         return false;
     }
     return true;
@@ -147,7 +178,7 @@ void kill_program(running_program &program)
         return;
     kill(program.pid, SIGKILL);
     waitpid(program.pid, nullptr, 0);
-    program.pid = -1;
+    reaped(program);
 }
 
 std::string read_file(const std::string &path)

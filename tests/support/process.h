@@ -19,12 +19,14 @@ struct launch_options {
     bool merge_stderr = false;                 // both streams into the stdout file
     int stdout_fd = -1;                        // if >= 0, stdout goes here instead of a file
     std::vector<int> closed_fds;               // standard streams the program starts without
+    bool terminal = false;                     // a terminal of its own, on which nothing is typed
 };
 
 struct running_program {
     pid_t pid = -1;
     std::string stdout_path;
     std::string stderr_path;
+    int terminal_fd = -1;   // the terminal's master side, kept open while the program runs
 };
 
 // For a child just forked: have the kernel send it `signal` when the parent
