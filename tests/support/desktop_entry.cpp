@@ -74,7 +74,7 @@ std::string find_on_path(const std::string &word, const std::string &path)
         return word;
     std::istringstream folders(path);
     for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + word;
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + word;
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
