@@ -80,6 +80,9 @@ protected:
             << "Exec=" << entry.value("Exec") << " does not start the installed program";
         options.args.assign(words.begin() + 1, words.end());
         options.cwd = entry.value("Path").empty() ? dir : on_system(entry.value("Path"));
+        ASSERT_TRUE(std::filesystem::is_directory(options.cwd))
+            << "Path=" << entry.value("Path") << " is not a folder of the install (an install "
+            << "staged with --prefix keeps the configured paths: stage it with DESTDIR)";
         options.unset_env.push_back("SDL_VIDEODRIVER");
         start_program(path, options);
     }
@@ -87,7 +90,8 @@ protected:
 
 struct installed_program {
     const char *name;
-    const char *terminal; // the entry's Terminal= value
+    const char *terminal;   // the entry's Terminal= value
+    const char *work_dir;   // the entry's Path=, under the prefix; "" for none
     std::vector<std::string> messages; // each on its manual page
 };
 
@@ -107,6 +111,8 @@ TEST_P(InstalledProgramTest, DesktopEntryAndIconAreInstalled)
     EXPECT_EQ(entry.value("Name"), p.name);
     EXPECT_EQ(entry.value("Terminal"), p.terminal);
     EXPECT_EQ(entry.value("Icon"), p.name);
+    const std::string prefix = env_or_empty("INSTALLED_PREFIX");
+    EXPECT_EQ(entry.value("Path"), *p.work_dir ? prefix + "/" + p.work_dir : "");
     const std::string icon = installed(DATA_DIR "/icons/hicolor/scalable/apps/" +
                                        std::string(p.name) + ".svg");
     EXPECT_NE(read_file(icon).find("<svg"), std::string::npos) << icon << " is not an SVG icon";
@@ -132,10 +138,10 @@ TEST_P(InstalledProgramTest, ManualPageShowsTheMessages)
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, InstalledProgramTest,
-    testing::Values(installed_program{"ostrel", "false",
+    testing::Values(installed_program{"ostrel", "false", SAMPLE_DIR,
                                       {"Unable to open audio!", "Unable to initialize SDL: ",
                                        "Unable to open window: ", "sonido.ogg", "EXIT STATUS"}},
-                    installed_program{"kavrin", "true",
+                    installed_program{"kavrin", "true", "",
                                       {"Evento KEY DOWN. Tecla=", "Evento KEY UP. Tecla=",
                                        "Evento MOUSE MOVE. Coords (X,Y)", "Tecla 1 sigue pulsada",
                                        "Escape pulsado... saliendo", "Unable to initialize SDL: ",
