@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
-# the static analysers) needs, and only those that are
-# missing. Runs apt-get as root, or through sudo.
+# the static analysers; with --arm64, building and running the arm64 programs)
+# needs, and only those that are missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
+arm64=
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
 for option in "$@"; do
     case "$option" in
@@ -23,6 +24,16 @@ for option in "$@"; do
         --analysis)
             # The second compiler and the static analysers of the reliability checks.
             packages+=(clang clang-tidy cppcheck)
+            ;;
+        --arm64)
+            # mmdebstrap makes the build root the cross build happens in; the
+            # arm64 programs run here through qemu's user-mode emulator, on the
+            # arm64 runtime libraries beside the amd64 ones (multiarch). The
+            # arm64 development packages stay inside the build root.
+            arm64=1
+            packages+=(mmdebstrap qemu-user-static
+                       libc6:arm64 libstdc++6:arm64 libsdl1.2debian:arm64 libsdl-mixer1.2:arm64
+                       libgl1:arm64 libglu1-mesa:arm64 libgl1-mesa-dri:arm64 libsdl1.2-compat:arm64)
             ;;
     esac
 done
@@ -47,5 +58,8 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # Another install may hold dpkg's lock for a while: wait for it rather than fail.
 apt=(apt-get -o DPkg::Lock::Timeout=900)
+if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo[@]}" dpkg --add-architecture arm64
+fi
 "${sudo[@]}" "${apt[@]}" update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

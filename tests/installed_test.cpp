@@ -128,6 +128,7 @@ TEST_P(InstalledProgramTest, ManualPageShowsTheMessages)
     launch_options options;
     options.env = {{"MANWIDTH", "200"}, {"LC_ALL", "C.UTF-8"}};
     options.args = {"--warnings", "-l", page};
+    options.this_machine = true;
     running_program man = launch("man", dir, options);
     ASSERT_EQ(wait_exit(man, 30s), 0) << read_file(man.stderr_path);
     EXPECT_EQ(read_file(man.stderr_path), "");
@@ -171,7 +172,7 @@ TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
     };
     const auto grow_by = [&](double seconds) {
         const size_t target = capture_frames(capture) + frames_in(seconds);
-        return wait_until([&] { return capture_frames(capture) >= target; }, 15s);
+        return wait_until([&] { return capture_frames(capture) >= target; }, patience(15s));
     };
     ASSERT_TRUE(grow_by(0.3));
     const auto before = read_capture(capture);
@@ -187,7 +188,7 @@ TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
         << std::filesystem::read_symlink("/proc/" + std::to_string(program.pid) + "/cwd");
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), capture), "");
 }
@@ -200,7 +201,7 @@ TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
     options.env = {{"LP_NUM_THREADS", "1"}};
     ASSERT_NO_FATAL_FAILURE(start_from_entry("kavrin", options));
     EXPECT_EQ(window_title(window), "SDL");
-    const image frame = wait_for_frame(window);
+    const image frame = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 480);
     const scene_check check = check_against_model(frame);
@@ -213,10 +214,10 @@ TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
             const auto lines = lines_of(read_file(program.stdout_path));
             return std::find(lines.begin(), lines.end(), "Evento KEY DOWN. Tecla=97") != lines.end();
         },
-        5s))
+        patience(5s)))
         << read_file(program.stdout_path);
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
 }
 

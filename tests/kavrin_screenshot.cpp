@@ -25,13 +25,11 @@ int main(int argc, char **argv)
         options.unset_env = {"SDL_VIDEODRIVER"};
         program = launch(KAVRIN_PATH, dir, options);
         const x_window window = wait_for_window();
-        const image frame = window == no_window ? image{} : wait_for_frame(window);
+        const image frame = window == no_window ? image{} : wait_for_first_frame(window, std::chrono::seconds(10));
         const scene_check check = check_against_model(frame);
         if (window == no_window)
             fprintf(stderr, "kavrin opened no window: %s\n",
                     read_file(program.stderr_path).c_str());
-        else if (frame.pixels.empty())
-            fprintf(stderr, "kavrin drew no frame\n");
         else if (!check.faults.empty())
             fprintf(stderr, "kavrin's frame is not its scene: %s\n", check.faults.front().c_str());
         else if (!save_png(frame, argv[1]))

@@ -67,7 +67,7 @@ protected:
                 return std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())),
                                  lines.end(), line) != lines.end();
             },
-            10s);
+            patience(10s));
     }
 
     size_t count_of(const std::string &line) const
@@ -115,7 +115,7 @@ extent lit_extent(const image &img, int from_x, int to_x)
 TEST_F(KavrinTest, SceneMatchesTheProjection)
 {
     start();
-    const image first = wait_for_frame(window);
+    const image first = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(first.width, 640);
     ASSERT_EQ(first.height, 480);
     save_ppm(first, "kavrin-scene.ppm"); // left beside the test for a look
@@ -154,7 +154,7 @@ TEST_F(KavrinTest, ReadmePictureIsWhatItDraws)
     EXPECT_GT(check.lit, 50000);
 
     start();
-    const image drawn = wait_for_frame(window);
+    const image drawn = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(drawn.width, 640);
     ASSERT_EQ(drawn.height, 480);
     long differing = 0, differing_off_edges = 0;
@@ -205,7 +205,7 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
         if (with_shift)
             key_down(XK_Shift_L);
         key_down(XK_1);
-        ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 10; }, 10s));
+        ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 10; }, patience(10s)));
         key_up(XK_1);
         if (with_shift)
             key_up(XK_Shift_L);
@@ -213,7 +213,7 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
         // Let more passes run: none of them may report the key as held.
         std::this_thread::sleep_for(300ms);
         tap_key(XK_Escape);
-        ASSERT_EQ(wait_exit(program, 5s), 0);
+        ASSERT_EQ(wait_exit(program, patience(5s)), 0);
 
         std::vector<std::string> lines = without_motion(out_lines());
         if (with_shift) {
@@ -249,9 +249,9 @@ TEST_F(KavrinTest, NoHeldLineOnTheQuittingPass)
     options.merge_stderr = true;
     start(options);
     key_down(XK_1);
-    ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, patience(10s)));
     tap_key(XK_Escape);
-    ASSERT_EQ(wait_exit(program, 5s), 0);
+    ASSERT_EQ(wait_exit(program, patience(5s)), 0);
     key_up(XK_1);
 
     const auto lines = without_motion(out_lines());
@@ -308,7 +308,7 @@ TEST_P(KavrinArgumentsTest, EscapeEndsWithItsLine)
     start(options);
     tap_key(XK_a);
     tap_key(XK_Escape);
-    ASSERT_EQ(wait_exit(program, 5s), 0);
+    ASSERT_EQ(wait_exit(program, patience(5s)), 0);
     const auto lines = without_motion(out_lines());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
@@ -347,12 +347,12 @@ TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
             read_pipe();
             return received.find(up_line(98) + "\n") != std::string::npos;
         },
-        10s))
+        patience(10s)))
         << "received: " << received;
     EXPECT_TRUE(is_running(program));
 
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     read_pipe();
     close(fds[0]);
     const auto lines = without_motion(lines_of(received));
@@ -367,7 +367,7 @@ TEST_F(KavrinTest, ClosingTheWindowEndsWithStatusZero)
 {
     start();
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stderr_path), "");
     EXPECT_EQ(without_motion(out_lines()), std::vector<std::string>{});
 }
@@ -394,7 +394,7 @@ TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
     launch_options options = base_options();
     options.env["SDL_VIDEODRIVER"] = f.video_driver;
     program = launch(KAVRIN_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), f.status);
+    EXPECT_EQ(wait_exit(program, patience(10s)), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(read_file(program.stderr_path), f.message + reason + "\n");
 }

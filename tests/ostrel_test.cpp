@@ -42,7 +42,7 @@ TEST_P(OstrelArgumentsTest, FirstPressPlaysFromTheStartAndSecondPressSilences)
     EXPECT_EQ(all.back().note, silence);
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     expect_no_output();
 }
 
@@ -198,9 +198,9 @@ TEST_F(OstrelTest, ClosingTheWindowEndsWithStatusZero)
             ASSERT_TRUE(wait_for_sound());
         }
         request_close(window);
-        EXPECT_EQ(wait_exit(program, 5s), 0);
+        EXPECT_EQ(wait_exit(program, patience(5s)), 0);
         expect_no_output();
-        ASSERT_TRUE(wait_until([] { return wait_for_window(0ms) == no_window; }, 5s));
+        ASSERT_TRUE(wait_until([] { return wait_for_window(0ms) == no_window; }, patience(5s)));
     }
 }
 
@@ -213,7 +213,7 @@ TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
     options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
     watch_window_mapping();
     program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 1);
+    EXPECT_EQ(wait_exit(program, patience(10s)), 1);
     EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!\n");
     EXPECT_EQ(read_file(program.stderr_path), "");
     EXPECT_EQ(windows_mapped(), 0);
@@ -228,7 +228,7 @@ TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
     launch_options options = audio_options();
     options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
     program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 2);
+    EXPECT_EQ(wait_exit(program, patience(10s)), 2);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + "\n");
 }
@@ -240,7 +240,7 @@ TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
     options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
     watch_window_mapping();
     program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 3);
+    EXPECT_EQ(wait_exit(program, patience(10s)), 3);
     EXPECT_EQ(windows_mapped(), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode\n");

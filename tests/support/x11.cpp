@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -196,9 +195,8 @@ size_limits size_limits_of(x_window w)
     return limits;
 }
 
-image screenshot(x_window w)
+static image screenshot_on(Display *d, Window w)
 {
-    Display *d = x_display();
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a))
         throw std::runtime_error("the window is gone");
@@ -219,25 +217,36 @@ image screenshot(x_window w)
     return img;
 }
 
-image wait_for_frame(x_window w, std::chrono::milliseconds timeout)
+static bool looks_drawn(const image &img)
 {
-    image last;
-    image frame;
+    constexpr int corner = 16;
+    if (img.width < corner || img.height < corner)
+        return false;
+    for (int y = 0; y < corner; ++y)
+        for (int x = 0; x < corner; ++x)
+            if (img.at(x, y) != 0)
+                return false;
+    for (const uint32_t p : img.pixels)
+        if (p != 0)
+            return true;
+    return false;
+}
+
+image screenshot(x_window w)
+{
+    return screenshot_on(x_display(), w);
+}
+
+image wait_for_first_frame(x_window w, std::chrono::milliseconds timeout)
+{
+    image shot;
     wait_until(
         [&] {
-            image now = screenshot(w);
-            const bool drawn =
-                !now.pixels.empty() &&
-                std::any_of(now.pixels.begin(), now.pixels.end(),
-                            [&](uint32_t p) { return p != now.pixels.front(); });
-            const bool steady = drawn && now.width == last.width && now.pixels == last.pixels;
-            last = std::move(now);
-            if (steady)
-                frame = last;
-            return steady;
+            shot = screenshot(w);
+            return looks_drawn(shot);
         },
         timeout);
-    return frame;
+    return shot;
 }
 
 bool save_ppm(const image &img, const std::string &path)
@@ -285,4 +294,20 @@ bool wait_for_window_on(const std::string &display_name, std::chrono::millisecon
     const bool found = wait_until([&] { return find_top_level(d) != None; }, timeout);
     XCloseDisplay(d);
     return found;
+}
+
+bool wait_for_first_frame_on(const std::string &display_name, std::chrono::milliseconds timeout)
+{
+    Display *d = XOpenDisplay(display_name.c_str());
+    if (!d)
+        return false;
+    XSetErrorHandler(on_x_error);
+    const bool drawn = wait_until(
+        [&] {
+            const Window w = find_top_level(d);
+            return w != None && looks_drawn(screenshot_on(d, w));
+        },
+        timeout);
+    XCloseDisplay(d);
+    return drawn;
 }
