@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
-# the static analysers; with --arm64, building and running the arm64 programs)
-# needs, and only those that are missing. Runs apt-get as root, or through sudo.
+# the static analysers; with --arm64, building and running the arm64 programs;
+# with --windows, the Windows build and its run under Wine) needs, and only
+# those that are missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 arm64=
@@ -24,6 +25,13 @@ for option in "$@"; do
         --analysis)
             # The second compiler and the static analysers of the reliability checks.
             packages+=(clang clang-tidy cppcheck)
+            ;;
+        --windows)
+            # mingw-w64 for the programs and their libraries (built from Debian's
+            # source packages, which dpkg-source unpacks), Wine to run them, zip
+            # for the release file.
+            packages+=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
+                       dpkg-dev xz-utils make wine64 zip unzip)
             ;;
         --arm64)
             # mmdebstrap makes the build root the cross build happens in; the

@@ -9,6 +9,11 @@
 // staged install, empty for the system itself): paths that the entries name
 // are paths on the system they are installed on, found under that root.
 // scripts/ci-portability.sh sets both.
+//
+// On Windows, INSTALLED_PREFIX is the unpacked release folder, which holds
+// everything, the DLLs the programs need among it. It has no desktop entries
+// or manual pages: a program there is started as Explorer starts it, in its
+// own folder.
 #include "desktop_entry.h"
 #include "kavrin_scene.h"
 #include "pcm.h"
@@ -21,8 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -63,13 +72,22 @@ protected:
         EndToEndTest::SetUp();
     }
 
-    // Starts the program as a desktop starts its entry: the Exec= command,
+    // Starts the program as a desktop starts its entry (on Windows, as
+    // Explorer does, in its folder): the Exec= command,
     // found on the PATH (where the install's bin/ comes first), in the Path=
     // folder, or in the home folder when the entry names none (here, the
     // test's fresh folder). A Terminal=true entry would run in a terminal;
     // the test takes the terminal's part and reads what the program writes.
     void start_from_entry(const std::string &name, launch_options options)
     {
+        options.unset_env.push_back("SDL_VIDEODRIVER");
+        if (on_windows()) {
+            const std::string path = installed(BIN_DIR "/" + name + PROGRAM_SUFFIX);
+            ASSERT_TRUE(std::filesystem::exists(path)) << path << " is not installed";
+            options.cwd = installed(BIN_DIR);
+            start_program(path, options);
+            return;
+        }
         const desktop_entry entry = read_desktop_entry(entry_path(name));
         ASSERT_TRUE(entry.read) << entry_path(name) << " has no [Desktop Entry] group";
         const std::vector<std::string> words = exec_words(entry.value("Exec"));
@@ -83,7 +101,6 @@ protected:
         ASSERT_TRUE(std::filesystem::is_directory(options.cwd))
             << "Path=" << entry.value("Path") << " is not a folder of the install (an install "
             << "staged with --prefix keeps the configured paths: stage it with DESTDIR)";
-        options.unset_env.push_back("SDL_VIDEODRIVER");
         start_program(path, options);
     }
 };
@@ -104,6 +121,8 @@ class InstalledProgramTest : public InstalledTest,
 // terminal only if what it shows is its console reports.
 TEST_P(InstalledProgramTest, DesktopEntryAndIconAreInstalled)
 {
+    if (on_windows())
+        GTEST_SKIP() << "the Windows release has no desktop entries or manual pages";
     const installed_program &p = GetParam();
     const desktop_entry entry = read_desktop_entry(entry_path(p.name));
     ASSERT_TRUE(entry.read) << entry_path(p.name) << " is not installed";
@@ -122,6 +141,8 @@ TEST_P(InstalledProgramTest, DesktopEntryAndIconAreInstalled)
 // with every message the program prints.
 TEST_P(InstalledProgramTest, ManualPageShowsTheMessages)
 {
+    if (on_windows())
+        GTEST_SKIP() << "the Windows release has no desktop entries or manual pages";
     const installed_program &p = GetParam();
     const std::string page = installed(MAN_DIR "/man6/" + std::string(p.name) + ".6.gz");
     ASSERT_TRUE(std::filesystem::exists(page)) << page << " is not installed";
@@ -160,7 +181,7 @@ TEST_F(InstalledTest, ReadmeIsInstalled)
 TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
 {
     const std::string sample_dir = installed(SAMPLE_DIR);
-    EXPECT_EQ(read_file(sample_dir + "/sonido.ogg"), read_file(SOURCE_SAMPLE))
+    ASSERT_EQ(read_file(sample_dir + "/sonido.ogg"), read_file(SOURCE_SAMPLE))
         << "the installed sample is not the project's";
     const std::string capture = dir + "/capture.raw";
     launch_options options;
@@ -200,7 +221,9 @@ TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
     launch_options options;
     options.env = {{"LP_NUM_THREADS", "1"}};
     ASSERT_NO_FATAL_FAILURE(start_from_entry("kavrin", options));
-    EXPECT_EQ(window_title(window), "SDL");
+    // The caption is set once the window is open: wait for it.
+    EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
+        << "the title is \"" << window_title(window) << "\"";
     const image frame = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 480);
@@ -218,7 +241,77 @@ TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
         << read_file(program.stdout_path);
     tap_key(XK_Escape);
     EXPECT_EQ(wait_exit(program, patience(5s)), 0);
-    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
+    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The DLLs a Windows program or DLL imports, from its import table.
+std::vector<std::string> imports_of(const std::filesystem::path &file)
+{
+    std::vector<std::string> names;
+    const std::string command = "x86_64-w64-mingw32-objdump -p '" + file.string() + "'";
+    FILE *dump = popen(command.c_str(), "r");
+    if (!dump)
+        return names;
+    const std::string key = "\tDLL Name: ";
+    char line[4096];
+    while (fgets(line, sizeof line, dump)) {
+        std::string text = line;
+        if (text.compare(0, key.size(), key) == 0)
+            names.push_back(lower(text.substr(key.size(), text.find_last_not_of("\r\n") + 1 - key.size())));
+    }
+    pclose(dump);
+    return names;
+}
+
+// The release folder holds every DLL the programs need, directly or through
+// one another, that Windows does not ship itself (those are in the system
+// folder of Wine's prefix), and no other DLL.
+TEST_F(InstalledTest, ShipsEveryDllTheProgramsNeedAndNoOther)
+{
+    if (!on_windows())
+        GTEST_SKIP() << "DLLs are shipped only with the Windows programs";
+    namespace fs = std::filesystem;
+    const char *wine_prefix = getenv("WINE_BASE_PREFIX");
+    ASSERT_NE(wine_prefix, nullptr) << "WINE_BASE_PREFIX names the Wine prefix";
+    std::set<std::string> system_dlls;
+    for (const auto &entry : fs::directory_iterator(fs::path(wine_prefix) / "drive_c/windows/system32"))
+        system_dlls.insert(lower(entry.path().filename().string()));
+    ASSERT_TRUE(system_dlls.count("kernel32.dll")) << "no system folder in " << wine_prefix;
+
+    const fs::path folder = installed(BIN_DIR);
+    std::map<std::string, fs::path> shipped;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (lower(entry.path().extension().string()) == ".dll")
+            shipped[lower(entry.path().filename().string())] = entry.path();
+
+    std::set<std::string> needed;
+    std::vector<fs::path> queue = {folder / ("ostrel" PROGRAM_SUFFIX), folder / ("kavrin" PROGRAM_SUFFIX)};
+    while (!queue.empty()) {
+        const fs::path file = queue.back();
+        queue.pop_back();
+        const auto names = imports_of(file);
+        EXPECT_FALSE(names.empty()) << file << " has no import table";
+        for (const std::string &name : names) {
+            if (shipped.count(name)) {
+                if (needed.insert(name).second)
+                    queue.push_back(shipped[name]);
+            } else {
+                EXPECT_TRUE(system_dlls.count(name))
+                    << file.filename() << " needs " << name << ", neither shipped nor Windows' own";
+            }
+        }
+    }
+    for (const auto &[name, path] : shipped)
+        EXPECT_TRUE(needed.count(name)) << name << " is shipped but nothing needs it";
+    // The music demo plays Ogg Vorbis through SDL_mixer's own link to libvorbisfile.
+    EXPECT_TRUE(needed.count("libvorbisfile-3.dll")) << "SDL_mixer.dll does not import libvorbisfile";
 }
 
 } // namespace

@@ -80,7 +80,9 @@ protected:
 TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
 {
     start();
-    EXPECT_EQ(window_title(window), "SDL");
+    // The caption is set once the window is open: wait for it.
+    EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
+        << "the title is \"" << window_title(window) << "\"";
     const window_geometry g = geometry_of(window);
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 480);
@@ -281,12 +283,16 @@ TEST_F(KavrinTest, HoldingAnotherKeyPrintsOnlyItsTwoLines)
 TEST_F(KavrinTest, MouseMotionIsReportedInWindowCoordinates)
 {
     start();
+    // Motion counts once kavrin's loop runs, which its first frame shows.
+    wait_for_first_frame(window, patience(5s));
     const point targets[] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}, {123, 345}, {320, 240}};
     for (const point &t : targets) {
         const int x = static_cast<int>(t.x), y = static_cast<int>(t.y);
         const size_t before = out_lines().size();
         move_pointer(window, x, y);
-        EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y;
+        EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y << " at " << geometry_of(window).x << ","
+                                                            << geometry_of(window).y << "; reports: "
+                                                            << testing::PrintToString(out_lines());
     }
     const size_t before = out_lines().size();
     for (unsigned int button = 1; button <= 3; ++button)
@@ -313,7 +319,7 @@ TEST_P(KavrinArgumentsTest, EscapeEndsWithItsLine)
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               (std::vector<std::string>{down_line(97), up_line(97), down_line(27)}));
-    EXPECT_EQ(read_file(program.stderr_path), escape_line + "\n");
+    EXPECT_EQ(read_file(program.stderr_path), escape_line + eol());
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, KavrinArgumentsTest,
@@ -345,7 +351,7 @@ TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
     EXPECT_TRUE(wait_until(
         [&] {
             read_pipe();
-            return received.find(up_line(98) + "\n") != std::string::npos;
+            return received.find(up_line(98) + eol()) != std::string::npos;
         },
         patience(10s)))
         << "received: " << received;
@@ -396,7 +402,7 @@ TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
     program = launch(KAVRIN_PATH, dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(read_file(program.stderr_path), f.message + reason + "\n");
+    EXPECT_EQ(read_file(program.stderr_path), f.message + reason + eol());
 }
 
 // A video driver that does not exist: SDL cannot start, status 1. SDL's dummy

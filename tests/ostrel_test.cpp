@@ -214,7 +214,7 @@ TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
     watch_window_mapping();
     program = launch(OSTREL_PATH, dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), 1);
-    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!\n");
+    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!" + eol());
     EXPECT_EQ(read_file(program.stderr_path), "");
     EXPECT_EQ(windows_mapped(), 0);
 }
@@ -230,20 +230,35 @@ TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
     program = launch(OSTREL_PATH, dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), 2);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + "\n");
+    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + eol());
 }
 
 // The window cannot be opened: SDL's reason, and status 3.
 TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
 {
     launch_options options = audio_options();
-    options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+    std::string ostrel = OSTREL_PATH;
+    if (on_windows()) {
+        // No LD_PRELOAD on Windows: a program loads the SDL.dll in its own
+        // folder, so a copy of ostrel gets the interposer there, with the real
+        // SDL beside it as SDL_real.dll.
+        namespace fs = std::filesystem;
+        const fs::path interposer = FAIL_SET_VIDEO_MODE_PATH;
+        for (const auto &entry : fs::directory_iterator(fs::path(OSTREL_PATH).parent_path()))
+            if (entry.path().extension() == ".dll" || entry.path().extension() == ".exe")
+                fs::copy_file(entry.path(), dir / entry.path().filename());
+        fs::copy_file(interposer, dir + "/SDL.dll", fs::copy_options::overwrite_existing);
+        fs::copy_file(interposer.parent_path() / "SDL_real.dll", dir + "/SDL_real.dll");
+        ostrel = dir + "/" + fs::path(OSTREL_PATH).filename().string();
+    } else {
+        options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+    }
     watch_window_mapping();
-    program = launch(OSTREL_PATH, dir, options);
+    program = launch(ostrel, dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), 3);
     EXPECT_EQ(windows_mapped(), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode\n");
+    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode" + eol());
 }
 
 // The sample that the run command plays is a real, playable Ogg Vorbis file.

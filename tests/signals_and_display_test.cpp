@@ -92,6 +92,10 @@ class SignalTest : public ProgramTest, public testing::WithParamInterface<signal
 TEST_P(SignalTest, EndsAsAQuitRequestWithStatusZero)
 {
     const signal_case c = GetParam();
+    // SIGINT reaches a Windows program under Wine as Ctrl+C, which SDL takes
+    // as a quit request too; SIGTERM has no counterpart there.
+    if (on_windows() && c.signal == SIGTERM)
+        GTEST_SKIP() << "Windows has no SIGTERM: nothing outside a program sends it one";
     start(c.which, options_for());
     const unsigned long keys[] = {XK_a, XK_b, XK_c, XK_space};
     std::vector<std::string> expected;
@@ -208,8 +212,22 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
         << "no report of the first key";
     std::vector<std::string> expected = {down_line(XK_q), up_line(XK_q)};
     const unsigned long keys[] = {XK_a, XK_s, XK_d, XK_f, XK_j, XK_k, XK_l, XK_2, XK_3, XK_0};
+    // An emulated kavrin can stall for a moment now and then; whatever arrives
+    // meanwhile reaches SDL's queue of 128 events at once. There the burst
+    // keeps at most 32 keys (64 events) ahead of the reports.
+    const size_t most_ahead = 64;
     for (int i = 0; i < 300; ++i) {
         const unsigned long k = keys[static_cast<size_t>(i) % std::size(keys)];
+        if (emulated() && expected.size() >= most_ahead) {
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return key_lines(read_file(program.stdout_path)).size() + most_ahead >=
+                           expected.size();
+                },
+                patience(10s)))
+                << key_lines(read_file(program.stdout_path)).size() << " reports of "
+                << expected.size() << " events sent";
+        }
         tap_key(k);
         expected.push_back(down_line(k));
         expected.push_back(up_line(k));
@@ -238,7 +256,7 @@ TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
     EXPECT_EQ(got[expected.size()], "Evento KEY DOWN. Tecla=27");
     got.resize(expected.size());
     EXPECT_TRUE(got == expected) << first_difference(got, expected);
-    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
+    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
 }
 
 } // namespace

@@ -193,10 +193,19 @@ std::string read_file(const std::string &path)
 
 std::vector<std::string> lines_of(const std::string &text)
 {
+    // Lines end as the target's programs end them; a line ended otherwise runs
+    // on into the next one, and so matches nothing a test expects.
+    const std::string end = eol();
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (size_t from = 0; from < text.size();) {
+        const size_t at = text.find(end, from);
+        if (at == std::string::npos) {
+            lines.push_back(text.substr(from));
+            break;
+        }
+        lines.push_back(text.substr(from, at - from));
+        from = at + end.size();
+    }
     return lines;
 }
 
