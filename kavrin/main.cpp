@@ -54,8 +54,13 @@ int main(int argc, char *argv[])
     // goes away, Xlib ends the program with exit(), and SDL2's teardown under
     // sdl12-compat would then wait forever on the dead connection.
     // Each report reaches a pipe the moment it is made, in order with the
-    // unbuffered standard error.
+    // unbuffered standard error. Windows' C runtime buffers a line-buffered
+    // stream fully, so there standard output is unbuffered instead.
+#ifdef _WIN32
+    setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Unable to initialize SDL: %s\n", SDL_GetError());

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
-# the static analysers; with --pipewire, running the sound server tests on
-# PipeWire) needs, and only those that are missing. Runs apt-get as root, or through sudo.
+# the static analysers; with --arm64, building and running the arm64 programs;
+# with --windows, the Windows build and its run under Wine; with --pipewire,
+# running the sound server tests on PipeWire) needs, and only those that are
+# missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
+arm64=
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
 for option in "$@"; do
     case "$option" in
         --test)
             # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music
-            # fixtures, sdl12-compat, the second SDL 1.2 runtime, and PulseAudio
-            # with pactl and parec, the real sound server of ostrel's tests.
-            packages+=(libgtest-dev libx11-dev libxtst-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
+            # fixtures, libpng for the README's picture of kavrin, sdl12-compat, the
+            # second SDL 1.2 runtime, and PulseAudio with pactl and parec, the real
+            # sound server of ostrel's tests.
+            packages+=(libgtest-dev libx11-dev libxtst-dev libpng-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
                        libsdl1.2-compat pulseaudio pulseaudio-utils)
             ;;
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
-            packages+=(dpkg-dev file)
+            # lintian, desktop-file-validate and groff, which check the package.
+            packages+=(dpkg-dev file lintian desktop-file-utils groff-base man-db)
             ;;
         --pipewire)
             # PipeWire's pulse server and its session manager, and the
@@ -27,6 +32,23 @@ for option in "$@"; do
         --analysis)
             # The second compiler and the static analysers of the reliability checks.
             packages+=(clang clang-tidy cppcheck)
+            ;;
+        --windows)
+            # mingw-w64 for the programs and their libraries (built from Debian's
+            # source packages, which dpkg-source unpacks), Wine to run them, zip
+            # for the release file.
+            packages+=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
+                       dpkg-dev xz-utils make wine64 zip unzip)
+            ;;
+        --arm64)
+            # mmdebstrap makes the build root the cross build happens in; the
+            # arm64 programs run here through qemu's user-mode emulator, on the
+            # arm64 runtime libraries beside the amd64 ones (multiarch). The
+            # arm64 development packages stay inside the build root.
+            arm64=1
+            packages+=(mmdebstrap qemu-user-static
+                       libc6:arm64 libstdc++6:arm64 libsdl1.2debian:arm64 libsdl-mixer1.2:arm64
+                       libgl1:arm64 libglu1-mesa:arm64 libgl1-mesa-dri:arm64 libsdl1.2-compat:arm64)
             ;;
     esac
 done
@@ -51,5 +73,8 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # Another install may hold dpkg's lock for a while: wait for it rather than fail.
 apt=(apt-get -o DPkg::Lock::Timeout=900)
+if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo[@]}" dpkg --add-architecture arm64
+fi
 "${sudo[@]}" "${apt[@]}" update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -9,9 +9,15 @@ sdl_runtime_env() {
     case "$1" in
         classic) ;;
         compat)
-            local lib
-            lib=$(dpkg -L "libsdl1.2-compat:$(dpkg --print-architecture)" | grep '/libSDL-1\.2\.so\.0$')
-            runtime_env+=(LD_LIBRARY_PATH="$(dirname "$lib")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}")
+            # This machine's own sdl12-compat, and that of any other
+            # architecture installed for programs run through an emulator
+            # (arm64): each loader skips the other architecture's libraries.
+            local arch lib dirs=
+            for arch in $(dpkg --print-architecture) $(dpkg --print-foreign-architectures); do
+                lib=$(dpkg -L "libsdl1.2-compat:$arch" 2>/dev/null | grep '/libSDL-1\.2\.so\.0$') || continue
+                dirs=${dirs:+$dirs:}$(dirname "$lib")
+            done
+            runtime_env+=(LD_LIBRARY_PATH="$dirs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}")
             ;;
         *)
             echo "SDL_RUNTIME must be classic or compat, not \"$1\"" >&2

@@ -1,5 +1,7 @@
 // kavrin end to end: the real program in Xvfb, keys and mouse through XTEST,
 // its reports read from its output streams and its scene from screenshots.
+#include "kavrin_scene.h"
+#include "png_file.h"
 #include "program_test.h"
 #include "sdl_reason.h"
 
@@ -65,7 +67,7 @@ protected:
                 return std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())),
                                  lines.end(), line) != lines.end();
             },
-            10s);
+            patience(10s));
     }
 
     size_t count_of(const std::string &line) const
@@ -78,7 +80,9 @@ protected:
 TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
 {
     start();
-    EXPECT_EQ(window_title(window), "SDL");
+    // The caption is set once the window is open: wait for it.
+    EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
+        << "the title is \"" << window_title(window) << "\"";
     const window_geometry g = geometry_of(window);
     EXPECT_EQ(g.width, 640);
     EXPECT_EQ(g.height, 480);
@@ -87,57 +91,6 @@ TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
     EXPECT_EQ(limits.max_width, 640);
     EXPECT_EQ(limits.min_height, 480);
     EXPECT_EQ(limits.max_height, 480);
-}
-
-// The scene as the projection puts it, worked out here from the field of view,
-// the aspect and each vertex's depth: window x and y (y up, as OpenGL counts).
-struct point {
-    double x, y;
-};
-
-point project(double x, double y, double z)
-{
-    const double pi = std::acos(-1.0);
-    const double f = 1.0 / std::tan(45.0 / 2.0 * pi / 180.0);
-    const double aspect = 640.0 / 480.0;
-    const double ndc_x = f / aspect * x / -z;
-    const double ndc_y = f * y / -z;
-    return {(ndc_x + 1.0) * 640.0 / 2.0, (ndc_y + 1.0) * 480.0 / 2.0};
-}
-
-using polygon = std::vector<point>;
-
-// The triangle drawn 1.5 units left and the square 1.5 units right, 6 deep.
-std::vector<polygon> model_scene()
-{
-    return {
-        {project(-1.5, 1, -6), project(-0.5, -1, -6), project(-2.5, -1, -6)},
-        {project(0.5, 1, -6), project(2.5, 1, -6), project(2.5, -1, -6), project(0.5, -1, -6)},
-    };
-}
-
-bool inside(const polygon &p, point q)
-{
-    // Convex and clockwise: inside is to the right of every edge.
-    for (size_t i = 0; i < p.size(); ++i) {
-        const point a = p[i], b = p[(i + 1) % p.size()];
-        if ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) > 0)
-            return false;
-    }
-    return true;
-}
-
-double distance_to_edge(const polygon &p, point q)
-{
-    double best = 1e9;
-    for (size_t i = 0; i < p.size(); ++i) {
-        const point a = p[i], b = p[(i + 1) % p.size()];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        double t = ((q.x - a.x) * dx + (q.y - a.y) * dy) / (dx * dx + dy * dy);
-        t = std::clamp(t, 0.0, 1.0);
-        best = std::min(best, std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dy)));
-    }
-    return best;
 }
 
 struct extent {
@@ -164,36 +117,15 @@ extent lit_extent(const image &img, int from_x, int to_x)
 TEST_F(KavrinTest, SceneMatchesTheProjection)
 {
     start();
-    std::this_thread::sleep_for(300ms);
-    const image first = screenshot(window);
+    const image first = wait_for_first_frame(window, patience(5s));
     ASSERT_EQ(first.width, 640);
     ASSERT_EQ(first.height, 480);
     save_ppm(first, "kavrin-scene.ppm"); // left beside the test for a look
 
-    const auto scene = model_scene();
-    int lit = 0, mismatched = 0;
-    for (int row = 0; row < first.height; ++row)
-        for (int x = 0; x < first.width; ++x) {
-            const uint32_t pixel = first.at(x, row);
-            ASSERT_TRUE(pixel == 0x000000 || pixel == 0xffffff)
-                << "pixel (" << x << "," << row << ") is " << std::hex << pixel;
-            const point centre{x + 0.5, first.height - row - 0.5};
-            bool in_model = false, near_edge = false;
-            for (const polygon &p : scene) {
-                in_model = in_model || inside(p, centre);
-                near_edge = near_edge || distance_to_edge(p, centre) <= 1.0;
-            }
-            const bool is_lit = pixel == 0xffffff;
-            lit += is_lit;
-            if (is_lit != in_model && !near_edge)
-                ADD_FAILURE() << "pixel (" << x << "," << row << ") is "
-                              << (is_lit ? "white" : "black") << " but the model says otherwise"
-                              << (++mismatched > 20 ? ", stopping" : "");
-            if (mismatched > 20)
-                return;
-        }
+    const scene_check check = check_against_model(first);
+    EXPECT_EQ(check.faults, std::vector<std::string>{});
     // The shapes cover about 18600 + 37300 pixels; a blank frame must not pass.
-    EXPECT_GT(lit, 50000);
+    EXPECT_GT(check.lit, 50000);
 
     const extent triangle = lit_extent(first, 0, 320);
     const extent square = lit_extent(first, 320, 640);
@@ -207,6 +139,37 @@ TEST_F(KavrinTest, SceneMatchesTheProjection)
     std::this_thread::sleep_for(500ms);
     const image later = screenshot(window);
     EXPECT_TRUE(first.pixels == later.pixels) << "two frames differ";
+}
+
+// The README's picture of the window, docs/kavrin.png, is what kavrin draws:
+// the scene of the projection, and pixel for pixel the program's own first
+// frame. Where the programs run emulated their OpenGL is another build, which
+// may round an edge pixel the other way; only those may differ there.
+// scripts/make-screenshot.sh makes the picture again.
+TEST_F(KavrinTest, ReadmePictureIsWhatItDraws)
+{
+    const image committed = load_png(COMMITTED_SCREENSHOT);
+    ASSERT_EQ(committed.width, 640) << COMMITTED_SCREENSHOT << " is missing, or not 640x480";
+    ASSERT_EQ(committed.height, 480);
+    const scene_check check = check_against_model(committed);
+    EXPECT_EQ(check.faults, std::vector<std::string>{});
+    EXPECT_GT(check.lit, 50000);
+
+    start();
+    const image drawn = wait_for_first_frame(window, patience(5s));
+    ASSERT_EQ(drawn.width, 640);
+    ASSERT_EQ(drawn.height, 480);
+    long differing = 0, differing_off_edges = 0;
+    for (int row = 0; row < 480; ++row)
+        for (int x = 0; x < 640; ++x)
+            if (committed.at(x, row) != drawn.at(x, row)) {
+                ++differing;
+                differing_off_edges += !model_at(x, row).near_edge;
+            }
+    if (emulated())
+        EXPECT_EQ(differing_off_edges, 0) << differing << " pixels differ in all";
+    else
+        EXPECT_EQ(differing, 0) << "run scripts/make-screenshot.sh if the scene was changed";
 }
 
 struct key_case {
@@ -244,7 +207,7 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
         if (with_shift)
             key_down(XK_Shift_L);
         key_down(XK_1);
-        ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 10; }, 10s));
+        ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 10; }, patience(10s)));
         key_up(XK_1);
         if (with_shift)
             key_up(XK_Shift_L);
@@ -252,7 +215,7 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
         // Let more passes run: none of them may report the key as held.
         std::this_thread::sleep_for(300ms);
         tap_key(XK_Escape);
-        ASSERT_EQ(wait_exit(program, 5s), 0);
+        ASSERT_EQ(wait_exit(program, patience(5s)), 0);
 
         std::vector<std::string> lines = without_motion(out_lines());
         if (with_shift) {
@@ -288,9 +251,9 @@ TEST_F(KavrinTest, NoHeldLineOnTheQuittingPass)
     options.merge_stderr = true;
     start(options);
     key_down(XK_1);
-    ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return count_of(held_line) >= 5; }, patience(10s)));
     tap_key(XK_Escape);
-    ASSERT_EQ(wait_exit(program, 5s), 0);
+    ASSERT_EQ(wait_exit(program, patience(5s)), 0);
     key_up(XK_1);
 
     const auto lines = without_motion(out_lines());
@@ -320,12 +283,16 @@ TEST_F(KavrinTest, HoldingAnotherKeyPrintsOnlyItsTwoLines)
 TEST_F(KavrinTest, MouseMotionIsReportedInWindowCoordinates)
 {
     start();
+    // Motion counts once kavrin's loop runs, which its first frame shows.
+    wait_for_first_frame(window, patience(5s));
     const point targets[] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}, {123, 345}, {320, 240}};
     for (const point &t : targets) {
         const int x = static_cast<int>(t.x), y = static_cast<int>(t.y);
         const size_t before = out_lines().size();
         move_pointer(window, x, y);
-        EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y;
+        EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y << " at " << geometry_of(window).x << ","
+                                                            << geometry_of(window).y << "; reports: "
+                                                            << testing::PrintToString(out_lines());
     }
     const size_t before = out_lines().size();
     for (unsigned int button = 1; button <= 3; ++button)
@@ -347,12 +314,12 @@ TEST_P(KavrinArgumentsTest, EscapeEndsWithItsLine)
     start(options);
     tap_key(XK_a);
     tap_key(XK_Escape);
-    ASSERT_EQ(wait_exit(program, 5s), 0);
+    ASSERT_EQ(wait_exit(program, patience(5s)), 0);
     const auto lines = without_motion(out_lines());
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               (std::vector<std::string>{down_line(97), up_line(97), down_line(27)}));
-    EXPECT_EQ(read_file(program.stderr_path), escape_line + "\n");
+    EXPECT_EQ(read_file(program.stderr_path), escape_line + eol());
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, KavrinArgumentsTest,
@@ -384,14 +351,14 @@ TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
     EXPECT_TRUE(wait_until(
         [&] {
             read_pipe();
-            return received.find(up_line(98) + "\n") != std::string::npos;
+            return received.find(up_line(98) + eol()) != std::string::npos;
         },
-        10s))
+        patience(10s)))
         << "received: " << received;
     EXPECT_TRUE(is_running(program));
 
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     read_pipe();
     close(fds[0]);
     const auto lines = without_motion(lines_of(received));
@@ -406,7 +373,7 @@ TEST_F(KavrinTest, ClosingTheWindowEndsWithStatusZero)
 {
     start();
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     EXPECT_EQ(read_file(program.stderr_path), "");
     EXPECT_EQ(without_motion(out_lines()), std::vector<std::string>{});
 }
@@ -433,9 +400,9 @@ TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
     launch_options options = base_options();
     options.env["SDL_VIDEODRIVER"] = f.video_driver;
     program = launch(KAVRIN_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), f.status);
+    EXPECT_EQ(wait_exit(program, patience(10s)), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(read_file(program.stderr_path), f.message + reason + "\n");
+    EXPECT_EQ(read_file(program.stderr_path), f.message + reason + eol());
 }
 
 // A video driver that does not exist: SDL cannot start, status 1. SDL's dummy

@@ -188,7 +188,7 @@ TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
     EXPECT_TRUE(is_whole_tune(plays.back(), 3, 0.3)) << describe(heard());
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     expect_no_output();
 }
 
@@ -208,7 +208,9 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     launch_options options = audio_options();
     // The disk driver writes a 186 ms buffer every 20 ms: nine times as fast
     // as a sound card, so that a minute of the piece plays in a few seconds.
-    options.env["SDL_DISKAUDIODELAY"] = "20";
+    // An emulated ostrel is not asked to decode that fast: every 60 ms, three
+    // times as fast.
+    options.env["SDL_DISKAUDIODELAY"] = emulated() ? "60" : "20";
     start(options);
     ASSERT_TRUE(record_for(0.5));
     const long idle_kb = resident_kb(program.pid);
@@ -239,7 +241,7 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     EXPECT_EQ(all.back().note, silence);
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     expect_no_output();
 }
 

@@ -42,7 +42,7 @@ TEST_P(OstrelArgumentsTest, FirstPressPlaysFromTheStartAndSecondPressSilences)
     EXPECT_EQ(all.back().note, silence);
 
     request_close(window);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     expect_no_output();
 }
 
@@ -198,9 +198,9 @@ TEST_F(OstrelTest, ClosingTheWindowEndsWithStatusZero)
             ASSERT_TRUE(wait_for_sound());
         }
         request_close(window);
-        EXPECT_EQ(wait_exit(program, 5s), 0);
+        EXPECT_EQ(wait_exit(program, patience(5s)), 0);
         expect_no_output();
-        ASSERT_TRUE(wait_until([] { return wait_for_window(0ms) == no_window; }, 5s));
+        ASSERT_TRUE(wait_until([] { return wait_for_window(0ms) == no_window; }, patience(5s)));
     }
 }
 
@@ -213,8 +213,8 @@ TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
     options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
     watch_window_mapping();
     program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 1);
-    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!\n");
+    EXPECT_EQ(wait_exit(program, patience(10s)), 1);
+    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!" + eol());
     EXPECT_EQ(read_file(program.stderr_path), "");
     EXPECT_EQ(windows_mapped(), 0);
 }
@@ -228,22 +228,37 @@ TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
     launch_options options = audio_options();
     options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
     program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 2);
+    EXPECT_EQ(wait_exit(program, patience(10s)), 2);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + "\n");
+    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + eol());
 }
 
 // The window cannot be opened: SDL's reason, and status 3.
 TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
 {
     launch_options options = audio_options();
-    options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+    std::string ostrel = OSTREL_PATH;
+    if (on_windows()) {
+        // No LD_PRELOAD on Windows: a program loads the SDL.dll in its own
+        // folder, so a copy of ostrel gets the interposer there, with the real
+        // SDL beside it as SDL_real.dll.
+        namespace fs = std::filesystem;
+        const fs::path interposer = FAIL_SET_VIDEO_MODE_PATH;
+        for (const auto &entry : fs::directory_iterator(fs::path(OSTREL_PATH).parent_path()))
+            if (entry.path().extension() == ".dll" || entry.path().extension() == ".exe")
+                fs::copy_file(entry.path(), dir / entry.path().filename());
+        fs::copy_file(interposer, dir + "/SDL.dll", fs::copy_options::overwrite_existing);
+        fs::copy_file(interposer.parent_path() / "SDL_real.dll", dir + "/SDL_real.dll");
+        ostrel = dir + "/" + fs::path(OSTREL_PATH).filename().string();
+    } else {
+        options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+    }
     watch_window_mapping();
-    program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 3);
+    program = launch(ostrel, dir, options);
+    EXPECT_EQ(wait_exit(program, patience(10s)), 3);
     EXPECT_EQ(windows_mapped(), 0);
     EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode\n");
+    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode" + eol());
 }
 
 // The sample that the run command plays is a real, playable Ogg Vorbis file.

@@ -18,13 +18,14 @@ namespace {
 struct program_case {
     const char *name;
     const char *path;
+    bool draws; // draws frames in its loop (kavrin's OpenGL scene)
 };
 
 // How GoogleTest shows the cases, as in CTest's list of tests.
 void PrintTo(const program_case &c, std::ostream *out) { *out << c.name; }
 
-const program_case ostrel{"ostrel", OSTREL_PATH};
-const program_case kavrin{"kavrin", KAVRIN_PATH};
+const program_case ostrel{"ostrel", OSTREL_PATH, false};
+const program_case kavrin{"kavrin", KAVRIN_PATH, true};
 
 std::string down_line(unsigned long keysym)
 {
@@ -91,6 +92,10 @@ class SignalTest : public ProgramTest, public testing::WithParamInterface<signal
 TEST_P(SignalTest, EndsAsAQuitRequestWithStatusZero)
 {
     const signal_case c = GetParam();
+    // SIGINT reaches a Windows program under Wine as Ctrl+C, which SDL takes
+    // as a quit request too; SIGTERM has no counterpart there.
+    if (on_windows() && c.signal == SIGTERM)
+        GTEST_SKIP() << "Windows has no SIGTERM: nothing outside a program sends it one";
     start(c.which, options_for());
     const unsigned long keys[] = {XK_a, XK_b, XK_c, XK_space};
     std::vector<std::string> expected;
@@ -103,10 +108,10 @@ TEST_P(SignalTest, EndsAsAQuitRequestWithStatusZero)
         // Once its reports begin the keys have reached kavrin; the signal may
         // come before it has reported them all.
         ASSERT_TRUE(wait_until(
-            [&] { return !key_lines(read_file(program.stdout_path)).empty(); }, 5s));
+            [&] { return !key_lines(read_file(program.stdout_path)).empty(); }, patience(5s)));
     }
     ASSERT_EQ(kill(program.pid, c.signal), 0);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     if (std::string(c.which.name) == kavrin.name) {
         const auto got = key_lines(read_file(program.stdout_path));
         EXPECT_TRUE(got == expected) << first_difference(got, expected);
@@ -163,10 +168,14 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     const char *asan = std::getenv("ASAN_OPTIONS");
     options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
     program = launch(GetParam().path, dir, options);
-    ASSERT_TRUE(wait_for_window_on(server.display, 10s))
+    ASSERT_TRUE(wait_for_window_on(server.display, patience(10s)))
         << GetParam().name << " opened no window; stderr: " << read_file(program.stderr_path);
     ASSERT_TRUE(program_on_asked_runtime(program.pid));
-    // Let it settle into its loop.
+    // Let it settle into its loop: for kavrin, until its first frame is on
+    // screen (under an emulator Mesa can take seconds over the first one).
+    if (GetParam().draws) {
+        ASSERT_TRUE(wait_for_first_frame_on(server.display, patience(5s))) << "kavrin drew no frame";
+    }
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(is_running(program));
 
@@ -194,27 +203,60 @@ INSTANTIATE_TEST_SUITE_P(Programs, LostDisplayTest, testing::Values(ostrel, kavr
 TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
 {
     start(kavrin, options_for());
+    // The burst starts once kavrin has reported a first key, i.e. once its loop
+    // takes in events: whatever is typed before its first pass waits in the X
+    // connection and would reach SDL's queue of 128 events all at once.
+    tap_key(XK_q);
+    ASSERT_TRUE(wait_until(
+        [&] { return key_lines(read_file(program.stdout_path)).size() >= 2; }, patience(10s)))
+        << "no report of the first key";
+    std::vector<std::string> expected = {down_line(XK_q), up_line(XK_q)};
     const unsigned long keys[] = {XK_a, XK_s, XK_d, XK_f, XK_j, XK_k, XK_l, XK_2, XK_3, XK_0};
-    std::vector<std::string> expected;
+    // An emulated kavrin can stall for a moment now and then; whatever arrives
+    // meanwhile reaches SDL's queue of 128 events at once. There the burst
+    // keeps at most 32 keys (64 events) ahead of the reports.
+    const size_t most_ahead = 64;
     for (int i = 0; i < 300; ++i) {
         const unsigned long k = keys[static_cast<size_t>(i) % std::size(keys)];
+        if (emulated() && expected.size() >= most_ahead) {
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return key_lines(read_file(program.stdout_path)).size() + most_ahead >=
+                           expected.size();
+                },
+                patience(10s)))
+                << key_lines(read_file(program.stdout_path)).size() << " reports of "
+                << expected.size() << " events sent";
+        }
         tap_key(k);
         expected.push_back(down_line(k));
         expected.push_back(up_line(k));
         std::this_thread::sleep_for(5ms);
+        // An emulated kavrin may take half a second over a pass (sdl12-compat
+        // under qemu), in which 5 ms typing would queue more than SDL's 128
+        // events: there the burst comes in runs of 30 keystrokes, each typed
+        // once the one before it is reported.
+        if (emulated() && (i + 1) % 30 == 0) {
+            ASSERT_TRUE(wait_until(
+                [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); },
+                patience(20s)))
+                << key_lines(read_file(program.stdout_path)).size() << " reports of "
+                << expected.size();
+        }
     }
     ASSERT_TRUE(wait_until(
-        [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); }, 20s))
+        [&] { return key_lines(read_file(program.stdout_path)).size() >= expected.size(); },
+        patience(20s)))
         << key_lines(read_file(program.stdout_path)).size() << " reports of " << expected.size();
     tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, 5s), 0);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     auto got = key_lines(read_file(program.stdout_path));
     ASSERT_GT(got.size(), expected.size()) << "no report of Escape";
     // Escape's own report (SDL's code 27) follows the burst.
     EXPECT_EQ(got[expected.size()], "Evento KEY DOWN. Tecla=27");
     got.resize(expected.size());
     EXPECT_TRUE(got == expected) << first_difference(got, expected);
-    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n");
+    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
 }
 
 } // namespace

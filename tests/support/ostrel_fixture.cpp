@@ -58,12 +58,12 @@ std::vector<stretch> OstrelTest::heard() const
 bool OstrelTest::record_for(double seconds) const
 {
     const size_t target = capture_frames(capture) + frames_of(seconds);
-    return wait_until([&] { return capture_frames(capture) >= target; }, 15s);
+    return wait_until([&] { return capture_frames(capture) >= target; }, patience(15s));
 }
 
 bool OstrelTest::wait_for_sound() const
 {
-    return wait_until([&] { return !sounding(heard()).empty(); }, 10s);
+    return wait_until([&] { return !sounding(heard()).empty(); }, patience(10s));
 }
 
 bool OstrelTest::wait_for_plays(size_t count, double quiet) const
@@ -78,7 +78,7 @@ bool OstrelTest::wait_for_plays(size_t count, double quiet) const
             return plays >= count && all.back().note == silence &&
                    all.back().frames >= frames_of(quiet);
         },
-        20s);
+        patience(20s));
 }
 
 std::string OstrelTest::program_stderr() const

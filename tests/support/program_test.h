@@ -30,7 +30,7 @@ protected:
     void start_program(const std::string &path, const launch_options &options)
     {
         program = launch(path, dir, options);
-        window = wait_for_window();
+        window = wait_for_window(patience(std::chrono::seconds(10)));
         ASSERT_NE(window, no_window) << path << " opened no window; stderr: "
                                      << read_file(program.stderr_path);
         ASSERT_TRUE(program_on_asked_runtime(program.pid));

@@ -230,10 +230,10 @@ std::string without_disk_audio_notice(const std::string &text, const std::string
 {
     // Classic SDL's disk driver, then SDL2's under sdl12-compat.
     const std::string notices[] = {
-        "WARNING: You are using the SDL disk writer audio driver!\n"
-        " Writing to file [" + capture + "].\n",
-        "CRITICAL: You are using the SDL disk i/o audio driver!\n"
-        "CRITICAL:  Writing to file [" + capture + "].\n"};
+        "WARNING: You are using the SDL disk writer audio driver!" + eol() +
+        " Writing to file [" + capture + "]." + eol(),
+        "CRITICAL: You are using the SDL disk i/o audio driver!" + eol() +
+        "CRITICAL:  Writing to file [" + capture + "]." + eol()};
     for (const std::string &notice : notices)
         if (text.compare(0, notice.size(), notice) == 0)
             return text.substr(notice.size());

@@ -195,9 +195,8 @@ size_limits size_limits_of(x_window w)
     return limits;
 }
 
-image screenshot(x_window w)
+static image screenshot_on(Display *d, Window w)
 {
-    Display *d = x_display();
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a))
         throw std::runtime_error("the window is gone");
@@ -216,6 +215,38 @@ image screenshot(x_window w)
                 static_cast<uint32_t>(XGetPixel(xi, x, y)) & 0xffffffu;
     XDestroyImage(xi);
     return img;
+}
+
+static bool looks_drawn(const image &img)
+{
+    constexpr int corner = 16;
+    if (img.width < corner || img.height < corner)
+        return false;
+    for (int y = 0; y < corner; ++y)
+        for (int x = 0; x < corner; ++x)
+            if (img.at(x, y) != 0)
+                return false;
+    for (const uint32_t p : img.pixels)
+        if (p != 0)
+            return true;
+    return false;
+}
+
+image screenshot(x_window w)
+{
+    return screenshot_on(x_display(), w);
+}
+
+image wait_for_first_frame(x_window w, std::chrono::milliseconds timeout)
+{
+    image shot;
+    wait_until(
+        [&] {
+            shot = screenshot(w);
+            return looks_drawn(shot);
+        },
+        timeout);
+    return shot;
 }
 
 bool save_ppm(const image &img, const std::string &path)
@@ -263,4 +294,20 @@ bool wait_for_window_on(const std::string &display_name, std::chrono::millisecon
     const bool found = wait_until([&] { return find_top_level(d) != None; }, timeout);
     XCloseDisplay(d);
     return found;
+}
+
+bool wait_for_first_frame_on(const std::string &display_name, std::chrono::milliseconds timeout)
+{
+    Display *d = XOpenDisplay(display_name.c_str());
+    if (!d)
+        return false;
+    XSetErrorHandler(on_x_error);
+    const bool drawn = wait_until(
+        [&] {
+            const Window w = find_top_level(d);
+            return w != None && looks_drawn(screenshot_on(d, w));
+        },
+        timeout);
+    XCloseDisplay(d);
+    return drawn;
 }

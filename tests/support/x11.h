@@ -24,6 +24,8 @@ bool wait_for_no_window(std::chrono::milliseconds timeout = std::chrono::seconds
 // Waits for a mapped top-level window on another X server (not the tests'
 // own), through a connection of its own; false on timeout.
 bool wait_for_window_on(const std::string &display_name, std::chrono::milliseconds timeout);
+// wait_for_first_frame's sign, for the first top-level window on that display.
+bool wait_for_first_frame_on(const std::string &display_name, std::chrono::milliseconds timeout);
 
 // Gives the window the keyboard focus and puts the pointer inside it, then
 // waits until the server reports the focus there.
@@ -69,6 +71,11 @@ struct image {
     }
 };
 image screenshot(x_window w);
+// Waits for the first frame of a program that draws on black: until it has
+// drawn, the window shows what the X server left there (nothing, or the root
+// window's black-and-white weave). A frame is on screen when the window's
+// top-left corner is all black and some pixel is not. Returns the last look.
+image wait_for_first_frame(x_window w, std::chrono::milliseconds timeout);
 bool save_ppm(const image &img, const std::string &path);
 
 // Starts counting the top-level windows shown (mapped) from now on. SDL

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the Windows (x86_64, mingw-w64) DLLs of SDL 1.2, SDL_mixer 1.2 with
+# Ogg Vorbis, libogg and libvorbis from Debian's own source packages, of the
+# versions Debian ships, with Debian's patches. The result is cached under
+# ${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos/, keyed by this script, the source
+# versions and the compiler, and its folder is printed on the last line:
+# bin/ (DLLs, sdl-config), include/, lib/ (import libraries, pkg-config files)
+# and licenses/<source package>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+script=$PWD/scripts/build-windows-deps.sh
+
+scripts/install-deps.sh --windows >&2
+
+host=x86_64-w64-mingw32
+# Source package and the binary package whose version Debian ships.
+sources=(libogg:libogg0 libvorbis:libvorbis0a libsdl1.2:libsdl1.2debian sdl-mixer1.2:libsdl-mixer1.2)
+
+# The source version of each, from the machine's own package index: a binary
+# rebuild (+bN) names its source version in the Source field.
+source_version() {
+    local binary=$1 fields
+    fields=$(apt-cache show --no-all-versions "$binary")
+    local version
+    version=$(sed -n 's/^Source: [^ ]* (\(.*\))$/\1/p' <<<"$fields")
+    [ -n "$version" ] || version=$(sed -n 's/^Version: //p' <<<"$fields")
+    [ -n "$version" ] || { echo "No version of $binary in the package index; run apt-get update" >&2; exit 1; }
+    echo "$version"
+}
+wanted=()
+for entry in "${sources[@]}"; do
+    wanted+=("${entry%%:*}=$(source_version "${entry#*:}")")
+done
+
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
+key=$({ sha256sum "$script"; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
+      sha256sum | cut -c1-16)
+prefix=$cache/windows-deps-$key
+mkdir -p "$cache"
+exec 9>"$cache/windows-deps.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+echo "Building the Windows libraries from Debian's sources: ${wanted[*]}" >&2
+work=$(mktemp -d "$cache/windows-deps-build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+rm -rf "$prefix"
+
+# A private apt configuration with deb-src entries for the mirrors the
+# machine's own sources name; its lists, cache and state are its own, so the
+# machine's apt set-up is neither read for sources nor changed.
+apt_dir=$work/apt
+mkdir -p "$apt_dir"/{sources.list.d,lists/partial,cache/archives/partial,state}
+: >"$apt_dir/state/status"
+machine_sources=/etc/apt/sources.list.d/debian.sources
+[ -f "$machine_sources" ] || { echo "No $machine_sources to take the mirror from" >&2; exit 1; }
+sed 's/^Types: deb$/Types: deb-src/' "$machine_sources" >"$apt_dir/sources.list.d/debian-src.sources"
+apt_private=(apt-get -q -o Dir::Etc::SourceList=/dev/null
+             -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+             -o Dir::State="$apt_dir/state" -o Dir::State::Lists="$apt_dir/lists"
+             -o Dir::State::status="$apt_dir/state/status" -o Dir::Cache="$apt_dir/cache"
+             -o APT::Sandbox::User="$(id -un)")
+"${apt_private[@]}" update >&2
+(cd "$work" && "${apt_private[@]}" source "${wanted[@]}" >&2)
+
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+export CC=$host-gcc-win32 CXX=$host-g++-win32 CFLAGS="-O2" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
+export PATH=$prefix/bin:$PATH
+
+# configure, make and install one source tree; libtool's .la files would
+# reorder later links, so none is kept.
+build() {
+    local dir=$1
+    shift
+    echo "Building $dir" >&2
+    (cd "$work/$dir" &&
+     ./configure --host="$host" --prefix="$prefix" --disable-static --enable-shared "$@" >../"$dir".log 2>&1 &&
+     make -j"$(nproc)" >>../"$dir".log 2>&1 &&
+     make install >>../"$dir".log 2>&1) || { tail -40 "$work/$dir.log" >&2; exit 1; }
+    find "$prefix" -name '*.la' -delete
+    local name=${dir%-*}
+    mkdir -p "$prefix/licenses/$name"
+    cp "$work/$dir"/COPYING "$work/$dir"/debian/copyright "$prefix/licenses/$name/"
+}
+dir_of() { (cd "$work" && ls -d "$1"-*/ | head -1 | tr -d /); }
+
+build "$(dir_of libogg)"
+build "$(dir_of libvorbis)" --disable-docs --disable-examples --disable-oggtest
+# Standard output and error stay the console's and the pipe's instead of going
+# to stdout.txt and stderr.txt beside the program.
+build "$(dir_of libsdl1.2)" --disable-stdio-redirect
+# Debian's patch that keeps -lpthread out of sdl-config and sdl.pc names only
+# -lSDL; on Windows a program also needs SDL's entry point, -lmingw32 -lSDLmain.
+echo '@SDL_LIBS@' >"$work/sdl-libs.in"
+sdl_libs=$(cd "$work/$(dir_of libsdl1.2)" && ./config.status --file=-:"$work/sdl-libs.in")
+case "$sdl_libs" in *-lSDLmain*) ;; *) echo "SDL's build names no -lSDLmain: $sdl_libs" >&2; exit 1 ;; esac
+sed -i "s|^\(Libs: .*\) -lSDL\$|\1 $sdl_libs|" "$prefix/lib/pkgconfig/sdl.pc"
+sed -i "s|^\( *echo -L.*\) -lSDL\$|\1 $sdl_libs|" "$prefix/bin/sdl-config"
+grep -q -- '-lSDLmain' "$prefix/lib/pkgconfig/sdl.pc" || { echo "sdl.pc still lacks -lSDLmain" >&2; exit 1; }
+grep -q -- '-lSDLmain' "$prefix/bin/sdl-config" || { echo "sdl-config still lacks -lSDLmain" >&2; exit 1; }
+# Only Ogg Vorbis (and the built-in WAV, AIFF and VOC): nothing else is shipped.
+# configure finds libvorbisfile through CPPFLAGS and LDFLAGS above; linked, not
+# loaded at run time.
+build "$(dir_of sdl-mixer1.2)" --with-sdl-prefix="$prefix" --enable-music-ogg --disable-music-ogg-shared \
+    --disable-music-mod --disable-music-midi --disable-music-mp3 --disable-music-flac
+
+imports=$("$host-objdump" -p "$prefix/bin/SDL_mixer.dll" | sed -n 's/^\tDLL Name: //p')
+grep -qi '^libvorbisfile' <<<"$imports" || {
+    echo "SDL_mixer.dll was built without Ogg Vorbis; it imports: $imports" >&2
+    exit 1
+}
+touch "$prefix/.complete"
+echo "$prefix"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes dist/sdl-demos-<version>-windows-x86_64.zip: ostrel.exe and kavrin.exe,
+# the DLLs they need that Windows does not ship, the sample music, the README,
+# and the licence texts of everything shipped, in one folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/build-windows.sh >/dev/null
+deps=$(scripts/build-windows-deps.sh | tail -1)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+[ -n "$version" ] || { echo "No project version in build-windows/CMakeCache.txt" >&2; exit 1; }
+name=sdl-demos-$version-windows-x86_64
+strip=x86_64-w64-mingw32-strip
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+folder=$stage/$name
+mkdir -p "$folder/licenses"
+for program in ostrel kavrin; do
+    "$strip" -o "$folder/$program.exe" "build-windows/$program/$program.exe"
+done
+# The source package each DLL is built from, whose licence goes with it.
+source_of() {
+    case "$1" in
+        SDL.dll) echo libsdl1.2 ;;
+        SDL_mixer.dll) echo sdl-mixer1.2 ;;
+        libogg-*.dll) echo libogg ;;
+        libvorbis*.dll) echo libvorbis ;;
+        *) echo "No licence known for $1" >&2; exit 1 ;;
+    esac
+}
+scripts/windows-dlls.sh "$deps/bin" "$folder/ostrel.exe" "$folder/kavrin.exe" | while IFS= read -r dll; do
+    "$strip" --strip-unneeded -o "$folder/${dll##*/}" "$dll"
+    src=$(source_of "${dll##*/}")
+    mkdir -p "$folder/licenses/$src"
+    cp "$deps/licenses/$src"/* "$folder/licenses/$src/"
+done
+cp music/sonido.ogg README.md "$folder/"
+[ ! -f LICENSE ] || cp LICENSE "$folder/"
+
+mkdir -p dist
+rm -f "dist/$name.zip"
+(cd "$stage" && zip -q -r -X "$OLDPWD/dist/$name.zip" "$name")
+echo "dist/$name.zip"

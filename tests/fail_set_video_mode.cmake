@@ -1,0 +1,35 @@
+# The interposer that makes SDL_SetVideoMode fail, to show how ostrel reports
+# a window it cannot open. Part of the test build, and of a cross build whose
+# programs the native tests run (it is preloaded into the target's program, so
+# it is built for the target).
+if(NOT WIN32)
+    add_library(fail_set_video_mode MODULE ${CMAKE_CURRENT_LIST_DIR}/fail_set_video_mode.cpp)
+    target_link_libraries(fail_set_video_mode PRIVATE PkgConfig::SDL project_options)
+    return()
+endif()
+
+# Windows has no LD_PRELOAD, but a program loads the SDL.dll beside it: there
+# the interposer is an SDL.dll of its own in interposer/, which hands every
+# other function on to the real SDL, put beside it as SDL_real.dll.
+find_file(real_sdl_dll SDL.dll PATHS "${SDL_PREFIX}/bin" NO_DEFAULT_PATH REQUIRED)
+execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${real_sdl_dll}" OUTPUT_VARIABLE sdl_dump
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] SDL_[A-Za-z0-9_]+" sdl_exports "${sdl_dump}")
+set(def "LIBRARY SDL.dll\nEXPORTS\n")
+foreach(entry IN LISTS sdl_exports)
+    string(REGEX REPLACE ".*\\] " "" name "${entry}")
+    if(NOT name STREQUAL "SDL_SetVideoMode")
+        string(APPEND def "    ${name} = SDL_real.${name}\n")
+    endif()
+endforeach()
+file(WRITE "${CMAKE_BINARY_DIR}/fail_set_video_mode.def" "${def}")
+add_library(fail_set_video_mode MODULE ${CMAKE_CURRENT_LIST_DIR}/fail_set_video_mode.cpp
+            "${CMAKE_BINARY_DIR}/fail_set_video_mode.def")
+target_include_directories(fail_set_video_mode PRIVATE ${SDL_INCLUDE_DIRS})
+target_compile_options(fail_set_video_mode PRIVATE ${SDL_CFLAGS_OTHER})
+target_link_libraries(fail_set_video_mode PRIVATE project_options)
+set_target_properties(fail_set_video_mode PROPERTIES OUTPUT_NAME SDL PREFIX ""
+                      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/interposer")
+add_custom_command(TARGET fail_set_video_mode POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E copy "${real_sdl_dll}"
+                           "${CMAKE_BINARY_DIR}/interposer/SDL_real.dll")
