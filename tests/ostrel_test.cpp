@@ -267,7 +267,9 @@ TEST_F(OstrelTest, ShippedSamplePlays)
     std::filesystem::copy_file(SAMPLE_MUSIC_PATH, dir + "/sonido.ogg");
     start();
     tap_key(XK_m);
-    ASSERT_TRUE(record_for(1.5));
+    // A second of it, from when it is first heard.
+    ASSERT_TRUE(wait_for_sound());
+    ASSERT_TRUE(record_for(1.0));
     const auto samples = read_capture(capture);
     const size_t tail = frames_of(1.0);
     ASSERT_GE(samples.size(), tail);
