@@ -57,7 +57,7 @@ rm -rf "$reports" && mkdir -p "$reports"
 # Mesa unloads its DRI driver as a program closes its display, before the leak
 # checker runs: what the driver still held would then look leaked, with no
 # names to tell whose it was. Loading the driver from the start keeps it mapped.
-dri_driver=$(dpkg -L libgl1-mesa-dri | grep '/swrast_dri\.so$' | head -n 1)
+dri_driver=$(dpkg -L "libgl1-mesa-dri:$(dpkg --print-architecture)" | grep '/swrast_dri\.so$' | head -n 1)
 (
     export ASAN_OPTIONS="halt_on_error=1:exitcode=66:detect_leaks=1:verify_asan_link_order=0:log_path=$reports/asan"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66:log_path=$reports/ubsan"

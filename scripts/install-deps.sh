@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
-# the static analysers; with --pipewire, running the sound server tests on
-# PipeWire; with --arm64, building and running the arm64 programs; with
-# --windows, the Windows build and its run under Wine) needs, and only those
-# that are missing. Runs apt-get as root, or through sudo.
+# the static analysers; with --arm64, building and running the arm64 programs;
+# with --windows, the Windows build and its run under Wine; with --pipewire,
+# running the sound server tests on PipeWire) needs, and only those that are
+# missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
 
 arm64=
@@ -13,14 +13,16 @@ for option in "$@"; do
     case "$option" in
         --test)
             # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music
-            # fixtures, sdl12-compat, the second SDL 1.2 runtime, and PulseAudio
-            # with pactl and parec, the real sound server of ostrel's tests.
-            packages+=(libgtest-dev libx11-dev libxtst-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
+            # fixtures, libpng for the README's picture of kavrin, sdl12-compat, the
+            # second SDL 1.2 runtime, and PulseAudio with pactl and parec, the real
+            # sound server of ostrel's tests.
+            packages+=(libgtest-dev libx11-dev libxtst-dev libpng-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
                        libsdl1.2-compat pulseaudio pulseaudio-utils)
             ;;
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
-            packages+=(dpkg-dev file)
+            # lintian, desktop-file-validate and groff, which check the package.
+            packages+=(dpkg-dev file lintian desktop-file-utils groff-base man-db)
             ;;
         --pipewire)
             # PipeWire's pulse server and its session manager, and the

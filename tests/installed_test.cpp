@@ -1,9 +1,21 @@
-// The installed demos, from `cmake --install` or the Debian package: the
-// programs in bin/ run, the music demo plays the installed sample from its
-// folder as the README says, and the input demo draws its scene. The install
-// prefix comes from INSTALLED_PREFIX (scripts/ci-portability.sh sets it). On
-// Windows it is the unpacked release folder, which holds everything, the DLLs
-// the programs need among it.
+// The installed demos, from `cmake --install` or the Debian package, started
+// as a desktop starts them: from their desktop entries' Exec= and Path=. The
+// music demo so started plays the installed sample; the input demo draws its
+// scene and reports keys. The install's manual pages, icons and documentation
+// are in place.
+//
+// INSTALLED_PREFIX is the prefix the demos were built for (/usr for the
+// package), INSTALLED_ROOT the folder the install was put under (DESTDIR for a
+// staged install, empty for the system itself): paths that the entries name
+// are paths on the system they are installed on, found under that root.
+// scripts/ci-portability.sh sets both.
+//
+// On Windows, INSTALLED_PREFIX is the unpacked release folder, which holds
+// everything, the DLLs the programs need among it. It has no desktop entries
+// or manual pages: a program there is started as Explorer starts it, in its
+// own folder.
+#include "desktop_entry.h"
+#include "kavrin_scene.h"
 #include "pcm.h"
 #include "process.h"
 #include "program_test.h"
@@ -20,16 +32,35 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
+std::string env_or_empty(const char *name)
+{
+    const char *value = getenv(name);
+    return value ? value : "";
+}
+
+// A path on the installed system, found under the root the install is in.
+std::string on_system(const std::string &absolute)
+{
+    std::string root = env_or_empty("INSTALLED_ROOT");
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    return root + absolute;
+}
+
+// A file the install put under its prefix, e.g. installed("share/applications").
 std::string installed(const std::string &relative)
 {
-    const char *prefix = getenv("INSTALLED_PREFIX");
-    return std::string(prefix ? prefix : "") + "/" + relative;
+    return on_system(env_or_empty("INSTALLED_PREFIX") + "/" + relative);
+}
+
+std::string entry_path(const std::string &program)
+{
+    return installed(DATA_DIR "/applications/" + program + ".desktop");
 }
 
 class InstalledTest : public EndToEndTest {
@@ -37,16 +68,107 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(getenv("INSTALLED_PREFIX"), nullptr)
-            << "set INSTALLED_PREFIX to the prefix the demos were installed under";
+            << "set INSTALLED_PREFIX to the prefix the demos were built for";
         EndToEndTest::SetUp();
     }
 
-    void start(const std::string &path, const launch_options &options)
+    // Starts the program as a desktop starts its entry (on Windows, as
+    // Explorer does, in its folder): the Exec= command,
+    // found on the PATH (where the install's bin/ comes first), in the Path=
+    // folder, or in the home folder when the entry names none (here, the
+    // test's fresh folder). A Terminal=true entry would run in a terminal;
+    // the test takes the terminal's part and reads what the program writes.
+    void start_from_entry(const std::string &name, launch_options options)
     {
-        ASSERT_TRUE(std::filesystem::exists(path)) << path << " is not installed";
+        options.unset_env.push_back("SDL_VIDEODRIVER");
+        if (on_windows()) {
+            const std::string path = installed(BIN_DIR "/" + name + PROGRAM_SUFFIX);
+            ASSERT_TRUE(std::filesystem::exists(path)) << path << " is not installed";
+            options.cwd = installed(BIN_DIR);
+            start_program(path, options);
+            return;
+        }
+        const desktop_entry entry = read_desktop_entry(entry_path(name));
+        ASSERT_TRUE(entry.read) << entry_path(name) << " has no [Desktop Entry] group";
+        const std::vector<std::string> words = exec_words(entry.value("Exec"));
+        ASSERT_FALSE(words.empty()) << "no Exec= in " << entry_path(name);
+        const std::string search = installed(BIN_DIR) + ":" + env_or_empty("PATH");
+        const std::string path = find_on_path(words[0], search);
+        ASSERT_EQ(path, installed(BIN_DIR "/" + name))
+            << "Exec=" << entry.value("Exec") << " does not start the installed program";
+        options.args.assign(words.begin() + 1, words.end());
+        options.cwd = entry.value("Path").empty() ? dir : on_system(entry.value("Path"));
+        ASSERT_TRUE(std::filesystem::is_directory(options.cwd))
+            << "Path=" << entry.value("Path") << " is not a folder of the install (an install "
+            << "staged with --prefix keeps the configured paths: stage it with DESTDIR)";
         start_program(path, options);
     }
 };
+
+struct installed_program {
+    const char *name;
+    const char *terminal;   // the entry's Terminal= value
+    const char *work_dir;   // the entry's Path=, under the prefix; "" for none
+    std::vector<std::string> messages; // each on its manual page
+};
+
+void PrintTo(const installed_program &p, std::ostream *out) { *out << p.name; }
+
+class InstalledProgramTest : public InstalledTest,
+                             public testing::WithParamInterface<installed_program> {};
+
+// The entry is the program's: its icon is installed, and it runs in a
+// terminal only if what it shows is its console reports.
+TEST_P(InstalledProgramTest, DesktopEntryAndIconAreInstalled)
+{
+    if (on_windows())
+        GTEST_SKIP() << "the Windows release has no desktop entries or manual pages";
+    const installed_program &p = GetParam();
+    const desktop_entry entry = read_desktop_entry(entry_path(p.name));
+    ASSERT_TRUE(entry.read) << entry_path(p.name) << " is not installed";
+    EXPECT_EQ(entry.value("Type"), "Application");
+    EXPECT_EQ(entry.value("Name"), p.name);
+    EXPECT_EQ(entry.value("Terminal"), p.terminal);
+    EXPECT_EQ(entry.value("Icon"), p.name);
+    const std::string prefix = env_or_empty("INSTALLED_PREFIX");
+    EXPECT_EQ(entry.value("Path"), *p.work_dir ? prefix + "/" + p.work_dir : "");
+    const std::string icon = installed(DATA_DIR "/icons/hicolor/scalable/apps/" +
+                                       std::string(p.name) + ".svg");
+    EXPECT_NE(read_file(icon).find("<svg"), std::string::npos) << icon << " is not an SVG icon";
+}
+
+// The manual page is installed in section 6, compressed, and man shows it,
+// with every message the program prints.
+TEST_P(InstalledProgramTest, ManualPageShowsTheMessages)
+{
+    if (on_windows())
+        GTEST_SKIP() << "the Windows release has no desktop entries or manual pages";
+    const installed_program &p = GetParam();
+    const std::string page = installed(MAN_DIR "/man6/" + std::string(p.name) + ".6.gz");
+    ASSERT_TRUE(std::filesystem::exists(page)) << page << " is not installed";
+    launch_options options;
+    options.env = {{"MANWIDTH", "200"}, {"LC_ALL", "C.UTF-8"}};
+    options.args = {"--warnings", "-l", page};
+    options.this_machine = true;
+    running_program man = launch("man", dir, options);
+    ASSERT_EQ(wait_exit(man, 30s), 0) << read_file(man.stderr_path);
+    EXPECT_EQ(read_file(man.stderr_path), "");
+    const std::string text = read_file(man.stdout_path);
+    for (const std::string &message : p.messages)
+        EXPECT_NE(text.find(message), std::string::npos) << "the page does not say " << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, InstalledProgramTest,
+    testing::Values(installed_program{"ostrel", "false", SAMPLE_DIR,
+                                      {"Unable to open audio!", "Unable to initialize SDL: ",
+                                       "Unable to open window: ", "sonido.ogg", "EXIT STATUS"}},
+                    installed_program{"kavrin", "true", "",
+                                      {"Evento KEY DOWN. Tecla=", "Evento KEY UP. Tecla=",
+                                       "Evento MOUSE MOVE. Coords (X,Y)", "Tecla 1 sigue pulsada",
+                                       "Escape pulsado... saliendo", "Unable to initialize SDL: ",
+                                       "Unable to create OpenGL screen: ", "EXIT STATUS"}}),
+    [](const testing::TestParamInfo<installed_program> &p) { return std::string(p.param.name); });
 
 // The README went where the documentation goes, as it is in the sources.
 TEST_F(InstalledTest, ReadmeIsInstalled)
@@ -54,16 +176,17 @@ TEST_F(InstalledTest, ReadmeIsInstalled)
     EXPECT_EQ(read_file(installed(DOC_DIR "/README.md")), read_file(SOURCE_README));
 }
 
-// The installed ostrel, run from the installed sample's folder, plays it on M.
-TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
+// ostrel started from its entry runs in the installed sample's folder and
+// plays the sample on M.
+TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
 {
+    const std::string sample_dir = installed(SAMPLE_DIR);
+    ASSERT_EQ(read_file(sample_dir + "/sonido.ogg"), read_file(SOURCE_SAMPLE))
+        << "the installed sample is not the project's";
     const std::string capture = dir + "/capture.raw";
     launch_options options;
-    options.cwd = installed(SAMPLE_DIR);
     options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
-    options.unset_env = {"SDL_VIDEODRIVER"};
-    ASSERT_TRUE(std::filesystem::exists(options.cwd + "/sonido.ogg"));
-    start(installed(BIN_DIR "/ostrel" PROGRAM_SUFFIX), options);
+    ASSERT_NO_FATAL_FAILURE(start_from_entry("ostrel", options));
 
     const auto frames_in = [](double seconds) {
         return static_cast<size_t>(seconds * recorded_rate());
@@ -81,7 +204,9 @@ TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
     const auto samples = read_capture(capture);
     const size_t tail = frames_in(1.0);
     ASSERT_GE(samples.size(), tail);
-    EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0) << "the sample is not heard";
+    EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0)
+        << "the sample is not heard: ostrel ran in "
+        << std::filesystem::read_symlink("/proc/" + std::to_string(program.pid) + "/cwd");
 
     request_close(window);
     EXPECT_EQ(wait_exit(program, patience(5s)), 0);
@@ -89,53 +214,22 @@ TEST_F(InstalledTest, MusicDemoPlaysTheInstalledSample)
     EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), capture), "");
 }
 
-struct lit_area {
-    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
-    long pixels = 0;
-    long box() const { return right < 0 ? 0 : long(right - left + 1) * (bottom - top + 1); }
-};
-
-lit_area lit_in(const image &img, int from_x, int to_x)
-{
-    lit_area a;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = from_x; x < to_x; ++x)
-            if (img.at(x, y) == 0xffffff) {
-                a.left = std::min(a.left, x);
-                a.right = std::max(a.right, x);
-                a.top = std::min(a.top, y);
-                a.bottom = std::max(a.bottom, y);
-                ++a.pixels;
-            }
-    return a;
-}
-
-// The installed kavrin opens its 640x480 window titled "SDL" and draws white
-// on black: a triangle (half its bounding box) on the left, a square (all of
-// it) on the right; it reports a key, and Escape ends it.
-TEST_F(InstalledTest, InputDemoDrawsTheScene)
+// kavrin started from its entry opens its window titled "SDL" and draws its
+// scene; it reports a key where its terminal would show it, and Escape ends it.
+TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
 {
     launch_options options;
     options.env = {{"LP_NUM_THREADS", "1"}};
-    options.unset_env = {"SDL_VIDEODRIVER"};
-    start(installed(BIN_DIR "/kavrin" PROGRAM_SUFFIX), options);
+    ASSERT_NO_FATAL_FAILURE(start_from_entry("kavrin", options));
     // The caption is set once the window is open: wait for it.
     EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
         << "the title is \"" << window_title(window) << "\"";
-    const image shot = wait_for_first_frame(window, patience(5s));
-    ASSERT_EQ(shot.width, 640);
-    ASSERT_EQ(shot.height, 480);
-    long other = 0;
-    for (const uint32_t p : shot.pixels)
-        other += p != 0x000000 && p != 0xffffff;
-    EXPECT_EQ(other, 0) << "pixels neither black nor white";
-
-    const lit_area triangle = lit_in(shot, 0, 320), square = lit_in(shot, 320, 640);
-    ASSERT_GT(triangle.pixels, 5000);
-    ASSERT_GT(square.pixels, 5000);
-    EXPECT_NEAR(double(triangle.pixels) / double(triangle.box()), 0.5, 0.05);
-    EXPECT_GT(double(square.pixels) / double(square.box()), 0.97);
-    EXPECT_NEAR(square.right - square.left, square.bottom - square.top, 3) << "not square";
+    const image frame = wait_for_first_frame(window, patience(5s));
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 480);
+    const scene_check check = check_against_model(frame);
+    EXPECT_EQ(check.faults, std::vector<std::string>{});
+    EXPECT_GT(check.lit, 50000);
 
     tap_key(XK_a);
     EXPECT_TRUE(wait_until(

@@ -1,5 +1,7 @@
 // kavrin end to end: the real program in Xvfb, keys and mouse through XTEST,
 // its reports read from its output streams and its scene from screenshots.
+#include "kavrin_scene.h"
+#include "png_file.h"
 #include "program_test.h"
 #include "sdl_reason.h"
 
@@ -91,57 +93,6 @@ TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
     EXPECT_EQ(limits.max_height, 480);
 }
 
-// The scene as the projection puts it, worked out here from the field of view,
-// the aspect and each vertex's depth: window x and y (y up, as OpenGL counts).
-struct point {
-    double x, y;
-};
-
-point project(double x, double y, double z)
-{
-    const double pi = std::acos(-1.0);
-    const double f = 1.0 / std::tan(45.0 / 2.0 * pi / 180.0);
-    const double aspect = 640.0 / 480.0;
-    const double ndc_x = f / aspect * x / -z;
-    const double ndc_y = f * y / -z;
-    return {(ndc_x + 1.0) * 640.0 / 2.0, (ndc_y + 1.0) * 480.0 / 2.0};
-}
-
-using polygon = std::vector<point>;
-
-// The triangle drawn 1.5 units left and the square 1.5 units right, 6 deep.
-std::vector<polygon> model_scene()
-{
-    return {
-        {project(-1.5, 1, -6), project(-0.5, -1, -6), project(-2.5, -1, -6)},
-        {project(0.5, 1, -6), project(2.5, 1, -6), project(2.5, -1, -6), project(0.5, -1, -6)},
-    };
-}
-
-bool inside(const polygon &p, point q)
-{
-    // Convex and clockwise: inside is to the right of every edge.
-    for (size_t i = 0; i < p.size(); ++i) {
-        const point a = p[i], b = p[(i + 1) % p.size()];
-        if ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) > 0)
-            return false;
-    }
-    return true;
-}
-
-double distance_to_edge(const polygon &p, point q)
-{
-    double best = 1e9;
-    for (size_t i = 0; i < p.size(); ++i) {
-        const point a = p[i], b = p[(i + 1) % p.size()];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        double t = ((q.x - a.x) * dx + (q.y - a.y) * dy) / (dx * dx + dy * dy);
-        t = std::clamp(t, 0.0, 1.0);
-        best = std::min(best, std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dy)));
-    }
-    return best;
-}
-
 struct extent {
     int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
 };
@@ -171,30 +122,10 @@ TEST_F(KavrinTest, SceneMatchesTheProjection)
     ASSERT_EQ(first.height, 480);
     save_ppm(first, "kavrin-scene.ppm"); // left beside the test for a look
 
-    const auto scene = model_scene();
-    int lit = 0, mismatched = 0;
-    for (int row = 0; row < first.height; ++row)
-        for (int x = 0; x < first.width; ++x) {
-            const uint32_t pixel = first.at(x, row);
-            ASSERT_TRUE(pixel == 0x000000 || pixel == 0xffffff)
-                << "pixel (" << x << "," << row << ") is " << std::hex << pixel;
-            const point centre{x + 0.5, first.height - row - 0.5};
-            bool in_model = false, near_edge = false;
-            for (const polygon &p : scene) {
-                in_model = in_model || inside(p, centre);
-                near_edge = near_edge || distance_to_edge(p, centre) <= 1.0;
-            }
-            const bool is_lit = pixel == 0xffffff;
-            lit += is_lit;
-            if (is_lit != in_model && !near_edge)
-                ADD_FAILURE() << "pixel (" << x << "," << row << ") is "
-                              << (is_lit ? "white" : "black") << " but the model says otherwise"
-                              << (++mismatched > 20 ? ", stopping" : "");
-            if (mismatched > 20)
-                return;
-        }
+    const scene_check check = check_against_model(first);
+    EXPECT_EQ(check.faults, std::vector<std::string>{});
     // The shapes cover about 18600 + 37300 pixels; a blank frame must not pass.
-    EXPECT_GT(lit, 50000);
+    EXPECT_GT(check.lit, 50000);
 
     const extent triangle = lit_extent(first, 0, 320);
     const extent square = lit_extent(first, 320, 640);
@@ -208,6 +139,37 @@ TEST_F(KavrinTest, SceneMatchesTheProjection)
     std::this_thread::sleep_for(500ms);
     const image later = screenshot(window);
     EXPECT_TRUE(first.pixels == later.pixels) << "two frames differ";
+}
+
+// The README's picture of the window, docs/kavrin.png, is what kavrin draws:
+// the scene of the projection, and pixel for pixel the program's own first
+// frame. Where the programs run emulated their OpenGL is another build, which
+// may round an edge pixel the other way; only those may differ there.
+// scripts/make-screenshot.sh makes the picture again.
+TEST_F(KavrinTest, ReadmePictureIsWhatItDraws)
+{
+    const image committed = load_png(COMMITTED_SCREENSHOT);
+    ASSERT_EQ(committed.width, 640) << COMMITTED_SCREENSHOT << " is missing, or not 640x480";
+    ASSERT_EQ(committed.height, 480);
+    const scene_check check = check_against_model(committed);
+    EXPECT_EQ(check.faults, std::vector<std::string>{});
+    EXPECT_GT(check.lit, 50000);
+
+    start();
+    const image drawn = wait_for_first_frame(window, patience(5s));
+    ASSERT_EQ(drawn.width, 640);
+    ASSERT_EQ(drawn.height, 480);
+    long differing = 0, differing_off_edges = 0;
+    for (int row = 0; row < 480; ++row)
+        for (int x = 0; x < 640; ++x)
+            if (committed.at(x, row) != drawn.at(x, row)) {
+                ++differing;
+                differing_off_edges += !model_at(x, row).near_edge;
+            }
+    if (emulated())
+        EXPECT_EQ(differing_off_edges, 0) << differing << " pixels differ in all";
+    else
+        EXPECT_EQ(differing, 0) << "run scripts/make-screenshot.sh if the scene was changed";
 }
 
 struct key_case {

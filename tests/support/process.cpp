@@ -14,13 +14,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The program's command line, after the target's launcher, if any.
+// The program's command line, after the target's launcher, if any (none for
+// a tool of this machine).
 static std::vector<std::string> command_line(const std::string &path,
-                                             const std::vector<std::string> &args)
+                                             const launch_options &options)
 {
-    std::vector<std::string> words = demo_launcher();
+    std::vector<std::string> words = options.this_machine ? std::vector<std::string>{}
+                                                          : demo_launcher();
     words.push_back(path);
-    words.insert(words.end(), args.begin(), args.end());
+    words.insert(words.end(), options.args.begin(), options.args.end());
     return words;
 }
 
@@ -71,7 +73,7 @@ running_program launch(const std::string &path, const std::string &out_dir,
         program.terminal_fd = open_terminal(terminal);
     program.stdout_path = out_dir + "/stdout.txt";
     program.stderr_path = out_dir + "/stderr.txt";
-    const auto words = command_line(path, options.args);
+    const auto words = command_line(path, options);
     const auto argv = to_argv(words);
     const pid_t parent = getpid();
     program.pid = fork();

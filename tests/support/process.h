@@ -19,6 +19,7 @@ struct launch_options {
     bool merge_stderr = false;                 // both streams into the stdout file
     int stdout_fd = -1;                        // if >= 0, stdout goes here instead of a file
     std::vector<int> closed_fds;               // standard streams the program starts without
+    bool this_machine = false;                 // a tool of this machine: no target's launcher
     bool terminal = false;                     // a terminal of its own, on which nothing is typed
 };
 
