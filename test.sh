@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the demos and their tests and runs the whole suite. The tests start
-# their own X server (Xvfb) and record sound with SDL's disk audio driver, so
-# no display or sound card is needed.
+# their own X server (Xvfb) and record sound with SDL's disk audio driver or
+# from a private PulseAudio of their own, so no display or sound card is needed.
 #   ./test.sh                      the programs built for this machine
 #   ./test.sh --target arm64       arm64 Linux programs, run through qemu
 #   ./test.sh --target windows     64-bit Windows programs, run through Wine
