@@ -106,13 +106,7 @@ TEST_P(OstrelClosedStreamTest, TogglesTheMusicAndClosesAsUsual)
     ASSERT_TRUE(wait_for_sound()) << "no sound after M: " << describe(heard());
     EXPECT_EQ(sounding(heard()).front().note, 0) << describe(heard());
     tap_key(XK_m);
-    const size_t at_stop = capture_frames(capture);
-    ASSERT_TRUE(record_for(1.0));
-    const auto all = heard();
-    const auto plays = plays_in(all);
-    ASSERT_EQ(plays.size(), 1u) << describe(all);
-    EXPECT_LE(end_of(plays[0]), at_stop + stop_allowance()) << describe(all);
-    EXPECT_EQ(all.back().note, silence);
+    EXPECT_TRUE(stops_at_once(capture_frames(capture), 1.0));
 
     request_close(window);
     EXPECT_EQ(wait_exit(program, patience(5s)), 0);

@@ -232,13 +232,7 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     EXPECT_EQ(heard().back().note, 1) << "the piece stopped by itself: " << describe(heard());
 
     tap_key(XK_m);
-    const size_t at_stop = capture_frames(capture);
-    ASSERT_TRUE(record_for(2.0));
-    const auto all = heard();
-    const auto plays = plays_in(all);
-    ASSERT_EQ(plays.size(), 1u) << describe(all);
-    EXPECT_LE(end_of(plays[0]), at_stop + stop_allowance()) << describe(all);
-    EXPECT_EQ(all.back().note, silence);
+    EXPECT_TRUE(stops_at_once(capture_frames(capture), 2.0));
 
     request_close(window);
     EXPECT_EQ(wait_exit(program, patience(5s)), 0);

@@ -81,6 +81,23 @@ bool OstrelTest::wait_for_plays(size_t count, double quiet) const
         patience(20s));
 }
 
+::testing::AssertionResult OstrelTest::stops_at_once(size_t at_stop, double seconds) const
+{
+    if (!record_for(seconds))
+        return ::testing::AssertionFailure() << "the recording stopped growing";
+    const auto all = heard();
+    const auto plays = plays_in(all);
+    if (plays.size() != 1)
+        return ::testing::AssertionFailure() << plays.size() << " plays: " << describe(all);
+    if (end_of(plays[0]) > at_stop + stop_allowance())
+        return ::testing::AssertionFailure()
+               << "sound until frame " << end_of(plays[0]) << ", the press at " << at_stop << ": "
+               << describe(all);
+    if (all.back().note != silence)
+        return ::testing::AssertionFailure() << "no silence at the end: " << describe(all);
+    return ::testing::AssertionSuccess();
+}
+
 std::string OstrelTest::program_stderr() const
 {
     return without_disk_audio_notice(read_file(program.stderr_path), capture);

@@ -49,6 +49,11 @@ protected:
     // last of them followed by at least `quiet` seconds of silence.
     bool wait_for_plays(size_t count, double quiet) const;
 
+    // After a press that stops the piece, made when the capture held
+    // `at_stop` frames: records `seconds` more and checks that what was heard
+    // is one play, ended within stop_allowance() of the press, then silence.
+    ::testing::AssertionResult stops_at_once(size_t at_stop, double seconds) const;
+
     // What ostrel wrote on standard error, less the notice with which SDL's
     // disk audio driver announces itself (a user's real device prints none).
     std::string program_stderr() const;
