@@ -106,15 +106,7 @@ TEST_F(OstrelPulseTest, PieceThatEndsByItselfPlaysAgainFromTheStart)
 {
     write_tune("sonido.ogg", 3, 0.3);
     start(pulse_options());
-    tap_key(XK_m);
-    ASSERT_TRUE(wait_for_plays(1, 0.4)) << describe(heard());
-    tap_key(XK_m);
-    ASSERT_TRUE(wait_for_plays(2, 0.4)) << describe(heard());
-
-    const auto plays = plays_in(heard());
-    ASSERT_EQ(plays.size(), 2u) << describe(heard());
-    EXPECT_TRUE(is_whole_tune(plays[0], 3, 0.3)) << describe(heard());
-    EXPECT_TRUE(is_whole_tune(plays[1], 3, 0.3)) << describe(heard());
+    play_to_the_end_twice();
     request_close(window);
     EXPECT_EQ(wait_exit(program, 5s), 0);
     expect_no_output();

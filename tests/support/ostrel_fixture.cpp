@@ -1,6 +1,8 @@
 // The fixture of ostrel's end-to-end tests.
 #include "ostrel_fixture.h"
 
+#include <X11/keysym.h>
+
 using namespace std::chrono_literals;
 
 const std::vector<double> tune_notes = {330, 440, 587, 784};
@@ -79,6 +81,19 @@ bool OstrelTest::wait_for_plays(size_t count, double quiet) const
                    all.back().frames >= frames_of(quiet);
         },
         patience(20s));
+}
+
+void OstrelTest::play_to_the_end_twice()
+{
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_plays(1, 0.4)) << describe(heard());
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_plays(2, 0.4)) << describe(heard());
+
+    const auto plays = plays_in(heard());
+    ASSERT_EQ(plays.size(), 2u) << describe(heard());
+    EXPECT_TRUE(is_whole_tune(plays[0], 3, 0.3)) << describe(heard());
+    EXPECT_TRUE(is_whole_tune(plays[1], 3, 0.3)) << describe(heard());
 }
 
 ::testing::AssertionResult OstrelTest::stops_at_once(size_t at_stop, double seconds) const

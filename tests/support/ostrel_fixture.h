@@ -49,6 +49,11 @@ protected:
     // last of them followed by at least `quiet` seconds of silence.
     bool wait_for_plays(size_t count, double quiet) const;
 
+    // With a three-note tune of 0.3 s a note as "sonido.ogg" and the program
+    // started: M, the piece plays to its end, M again, and it plays again;
+    // checks that both plays were the whole tune from its first note.
+    void play_to_the_end_twice();
+
     // After a press that stops the piece, made when the capture held
     // `at_stop` frames: records `seconds` more and checks that what was heard
     // is one play, ended within stop_allowance() of the press, then silence.
