@@ -26,6 +26,18 @@ static void open_closed_standard_streams()
 #endif
 }
 
+// Registered once the mixer is open, for the ways out that do not pass the
+// close at the end of main: Xlib's handler for a lost X server calls exit()
+// from inside SDL_PollEvent. The mixer's thread must stop before the
+// libraries' destructors run; under sdl12-compat it would otherwise call
+// into SDL2 entry points already cleared, and the program would crash
+// instead of ending with Xlib's status. Once the mixer is closed this does
+// nothing.
+static void close_audio_at_exit()
+{
+    Mix_CloseAudio();
+}
+
 int main(int argc, char *argv[])
 {
     (void)argc;
@@ -41,7 +53,8 @@ int main(int argc, char *argv[])
 
     // SDL_Quit is called on each way out, not from atexit: when the X server
     // goes away, Xlib ends the program with exit(), and SDL2's teardown under
-    // sdl12-compat would then wait forever on the dead connection.
+    // sdl12-compat would then wait forever on the dead connection. Only the
+    // audio, which needs no connection, is closed at exit.
 
     // Keep the reason now: opening the mixer may overwrite SDL's error text.
     const bool init_failed = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0;
@@ -52,6 +65,7 @@ int main(int argc, char *argv[])
         SDL_Quit();
         exit(1);
     }
+    atexit(close_audio_at_exit);
 
     if (init_failed) {
         fprintf(stderr, "Unable to initialize SDL: %s\n", init_error.c_str());

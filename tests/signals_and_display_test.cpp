@@ -2,7 +2,9 @@
 // SIGTERM (a quit request, status 0), and the X server going away under them
 // (they end within 2 s, without hanging or dumping core). Also a burst of
 // typing into kavrin, which must report every key, in order.
+#include "pcm.h"
 #include "program_test.h"
+#include "x11.h"
 #include "xvfb.h"
 
 #include <X11/keysym.h>
@@ -10,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 
 using namespace std::chrono_literals;
 
@@ -19,6 +22,10 @@ struct program_case {
     const char *name;
     const char *path;
     bool draws; // draws frames in its loop (kavrin's OpenGL scene)
+    // The disk audio driver asks for sound without pausing (some 50 to 150 MB
+    // of capture a second), so that the mixer's thread is at work whenever
+    // the program ends.
+    bool mixing_flat_out = false;
 };
 
 // How GoogleTest shows the cases, as in CTest's list of tests.
@@ -26,6 +33,7 @@ void PrintTo(const program_case &c, std::ostream *out) { *out << c.name; }
 
 const program_case ostrel{"ostrel", OSTREL_PATH, false};
 const program_case kavrin{"kavrin", KAVRIN_PATH, true};
+const program_case ostrel_mixing{"ostrel_mixing", OSTREL_PATH, false, true};
 
 std::string down_line(unsigned long keysym)
 {
@@ -144,6 +152,29 @@ bool dumped_core(int status)
                           signal == SIGTRAP || signal == SIGSYS);
 }
 
+// True once the capture holds a sound from `offset` (in bytes) on; moves
+// `offset` past what was read. Only the new part is read each time: the
+// capture of a fast-running disk driver grows by megabytes a second.
+bool sound_since(const std::string &capture, std::streamoff &offset)
+{
+    std::ifstream in(capture, std::ios::binary);
+    in.seekg(offset);
+    std::vector<char> buf(1 << 16);
+    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 1) {
+        const auto got = static_cast<size_t>(in.gcount()) & ~size_t{1};
+        for (size_t i = 0; i < got; i += 2) {
+            const auto sample = static_cast<int16_t>(static_cast<unsigned char>(buf[i]) |
+                                                     static_cast<unsigned char>(buf[i + 1]) << 8);
+            if (sample > 1000 || sample < -1000)
+                return true;
+        }
+        offset += static_cast<std::streamoff>(got);
+        if (got < buf.size())
+            break;
+    }
+    return false;
+}
+
 class LostDisplayTest : public ProgramTest, public testing::WithParamInterface<program_case> {
 protected:
     x_server server;
@@ -157,7 +188,9 @@ protected:
 // The X server dies under the program: Xlib's default handler reports the
 // lost connection ("XIO:  fatal IO error ..." or "X connection to :N broken
 // ...") and ends the program with status 1, within 2 seconds and without a
-// core dump.
+// core dump. The display goes once the program is in its loop: kavrin has
+// drawn, ostrel plays after M. ostrel is also shown with its mixer's thread
+// busy as it ends.
 TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
 {
     server = start_extra_xvfb();
@@ -167,14 +200,33 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     // still allocated: there is nothing for the leak checker to find but that.
     const char *asan = std::getenv("ASAN_OPTIONS");
     options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    if (GetParam().mixing_flat_out)
+        options.env["SDL_DISKAUDIODELAY"] = "0";
+    if (!GetParam().draws) {
+        ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 20.0));
+    }
     program = launch(GetParam().path, dir, options);
     ASSERT_TRUE(wait_for_window_on(server.display, patience(10s)))
         << GetParam().name << " opened no window; stderr: " << read_file(program.stderr_path);
     ASSERT_TRUE(program_on_asked_runtime(program.pid));
-    // Let it settle into its loop: for kavrin, until its first frame is on
-    // screen (under an emulator Mesa can take seconds over the first one).
+    // Wait for its sign that it is in its loop: kavrin's first frame on
+    // screen, ostrel's piece heard. Until then SDL (and, under sdl12-compat,
+    // Mesa) may still be setting up the window, which a lost connection
+    // can crash, and under an emulator that takes seconds.
     if (GetParam().draws) {
         ASSERT_TRUE(wait_for_first_frame_on(server.display, patience(5s))) << "kavrin drew no frame";
+    } else {
+        // A press that comes while the program is still taking in the focus
+        // can be lost; it is made again until the piece is heard. Sound at
+        // any time is the sign, so a later press stopping it does no harm.
+        std::streamoff heard_to = 0;
+        bool heard = false;
+        for (int press = 0; press < 4 && !heard; ++press) {
+            ASSERT_TRUE(tap_key_on(server.display, XK_m, patience(5s)));
+            heard = wait_until([&] { return sound_since(dir + "/capture.raw", heard_to); },
+                               patience(3s));
+        }
+        ASSERT_TRUE(heard) << "ostrel played nothing after four presses of M";
     }
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(is_running(program));
@@ -196,8 +248,8 @@ std::string program_case_name(const testing::TestParamInfo<program_case> &param)
     return param.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, LostDisplayTest, testing::Values(ostrel, kavrin),
-                         program_case_name);
+INSTANTIATE_TEST_SUITE_P(Programs, LostDisplayTest,
+                         testing::Values(ostrel, ostrel_mixing, kavrin), program_case_name);
 
 // 300 keystrokes typed 5 ms apart: all 600 reports, in the order typed.
 TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)

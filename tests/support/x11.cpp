@@ -22,9 +22,11 @@ static int mapped_windows = 0;
 // A window can be destroyed between listing it and asking about it: a program
 // that has just exited leaves its windows to the server to remove. Xlib's own
 // handler would end the process; the asking call fails instead, and says so.
+// (XGetWindowAttributes asks twice, and a window gone between its two
+// requests is reported as a bad drawable.)
 static int on_x_error(Display *d, XErrorEvent *e)
 {
-    if (e->error_code == BadWindow)
+    if (e->error_code == BadWindow || e->error_code == BadDrawable)
         return 0;
     char text[256];
     XGetErrorText(d, e->error_code, text, sizeof text);
@@ -64,21 +66,26 @@ static Window find_top_level(Display *d)
     return found;
 }
 
-x_window wait_for_window(std::chrono::milliseconds timeout)
+// SDL2 (under sdl12-compat) shows a first window and takes it down again at
+// once while it sets up; the program's window is the one that stays.
+static Window wait_for_lasting_top_level(Display *d, std::chrono::milliseconds timeout)
 {
-    // SDL2 (under sdl12-compat) shows a first window and takes it down again
-    // at once while it sets up; the program's window is the one that stays.
     Window w = None;
     const bool found = wait_until(
         [&] {
-            w = find_top_level(x_display());
+            w = find_top_level(d);
             if (w == None)
                 return false;
             std::this_thread::sleep_for(50ms);
-            return find_top_level(x_display()) == w;
+            return find_top_level(d) == w;
         },
         timeout);
     return found ? w : None;
+}
+
+x_window wait_for_window(std::chrono::milliseconds timeout)
+{
+    return wait_for_lasting_top_level(x_display(), timeout);
 }
 
 bool wait_for_no_window(std::chrono::milliseconds timeout)
@@ -310,4 +317,36 @@ bool wait_for_first_frame_on(const std::string &display_name, std::chrono::milli
         timeout);
     XCloseDisplay(d);
     return drawn;
+}
+
+bool tap_key_on(const std::string &display_name, unsigned long keysym,
+                std::chrono::milliseconds timeout)
+{
+    Display *d = XOpenDisplay(display_name.c_str());
+    if (!d)
+        return false;
+    XSetErrorHandler(on_x_error);
+    const Window w = wait_for_lasting_top_level(d, timeout);
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    if (w != None && code != 0) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, w, &a))
+            XTestFakeMotionEvent(d, DefaultScreen(d), a.x + a.width / 2, a.y + a.height / 2,
+                                 CurrentTime);
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        wait_until(
+            [&] {
+                Window focus;
+                int revert;
+                XGetInputFocus(d, &focus, &revert);
+                return focus == w;
+            },
+            2s);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return w != None && code != 0;
 }

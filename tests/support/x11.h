@@ -26,6 +26,11 @@ bool wait_for_no_window(std::chrono::milliseconds timeout = std::chrono::seconds
 bool wait_for_window_on(const std::string &display_name, std::chrono::milliseconds timeout);
 // wait_for_first_frame's sign, for the first top-level window on that display.
 bool wait_for_first_frame_on(const std::string &display_name, std::chrono::milliseconds timeout);
+// Gives the top-level window on that display the focus and types the key
+// there, through a connection of its own; false if no window lasts within
+// the timeout.
+bool tap_key_on(const std::string &display_name, unsigned long keysym,
+                std::chrono::milliseconds timeout);
 
 // Gives the window the keyboard focus and puts the pointer inside it, then
 // waits until the server reports the focus there.
