@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # CI for arm64 Linux: the end-to-end suite against the arm64 programs run
-# through qemu, on classic SDL 1.2 (and with CI_ARM64_COMPAT_SUITE=1 on
-# sdl12-compat too), then the arm64 Debian
+# through qemu, on classic SDL 1.2 and on sdl12-compat, then the arm64 Debian
 # package made, installed here with apt (its programs run through qemu too)
 # and run by tests/installed_test, and removed again. The arm64 and amd64
 # packages hold the same paths, so any amd64 one installed goes first.
@@ -10,12 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/sdl-runtime.sh
 
 ./test.sh --target arm64
-# SDL_RUNTIME=compat ./test.sh --target arm64 is left out here: on a 2-core
-# machine, with two emulated programs at a time, ostrel on sdl12-compat misses
-# key presses (see docs/platforms.md). The installed demos below run on both.
-if [ -n "${CI_ARM64_COMPAT_SUITE:-}" ]; then
-    SDL_RUNTIME=compat ./test.sh --target arm64
-fi
+SDL_RUNTIME=compat ./test.sh --target arm64
 
 # ./package.sh runs scripts/package-arm64.sh and checks the package.
 ./package.sh arm64
