@@ -226,7 +226,12 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     RecordProperty("early_kb", std::to_string(early_kb));
     RecordProperty("late_kb", std::to_string(late_kb));
     EXPECT_LT(early_kb - idle_kb, 16 * 1024) << "idle " << idle_kb << " kB, playing " << early_kb;
-    EXPECT_LT(late_kb - early_kb, 1024) << "5 s in " << early_kb << " kB, 65 s in " << late_kb;
+    // Under an emulator the resident size is the emulator's too (its
+    // translated code and its own heap), seen to grow by 2 MB in that minute
+    // in some runs. Keeping what is decoded would add 8 MB or more here.
+    const long drift_kb = emulated() ? 4 * 1024 : 1024;
+    EXPECT_LT(late_kb - early_kb, drift_kb)
+        << "5 s in " << early_kb << " kB, 65 s in " << late_kb;
     const auto before_stop = sounding(heard());
     ASSERT_FALSE(before_stop.empty());
     EXPECT_EQ(heard().back().note, 1) << "the piece stopped by itself: " << describe(heard());
