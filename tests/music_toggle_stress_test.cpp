@@ -236,10 +236,13 @@ TEST_P(MusicToggleStressTest, PressesAroundTheEndOfAPieceLeaveACoherentState)
 
     for (int cycle = 0; cycle < c.cycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
-        // Start the piece with a press on a pass of its own.
-        const uint64_t start = mixed_frames.load(std::memory_order_acquire);
+        // Start the piece with a press on a pass of its own. Its frames are
+        // counted from when the press has started it: loading it takes a
+        // while, in which a mixer running flat out on a busy machine can go
+        // through more silent calls than the offsets below span.
         release_finished_music();
         on_key_event(m_press());
+        const uint64_t start = mixed_frames.load(std::memory_order_acquire);
         ASSERT_TRUE(music_loaded()) << "a press with no piece held did not load one";
 
         // Quiet passes until the chosen moment.
