@@ -93,11 +93,11 @@ bool wait_for_no_window(std::chrono::milliseconds timeout)
     return wait_until([] { return find_top_level(x_display()) == None; }, timeout);
 }
 
-void focus_window(x_window w)
+// Puts the pointer at (x, y) on the screen, gives the window the focus and
+// waits until the server reports it there.
+static void give_focus(Display *d, Window w, int x, int y)
 {
-    Display *d = x_display();
-    const window_geometry g = geometry_of(w);
-    XTestFakeMotionEvent(d, DefaultScreen(d), g.x + g.width / 2, g.y + g.height / 2, CurrentTime);
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
     wait_until(
@@ -108,6 +108,12 @@ void focus_window(x_window w)
             return focus == w;
         },
         2s);
+}
+
+void focus_window(x_window w)
+{
+    const window_geometry g = geometry_of(w);
+    give_focus(x_display(), w, g.x + g.width / 2, g.y + g.height / 2);
     // Let the program take in the focus change before the first key arrives.
     std::this_thread::sleep_for(200ms);
 }
@@ -329,20 +335,9 @@ bool tap_key_on(const std::string &display_name, unsigned long keysym,
     const Window w = wait_for_lasting_top_level(d, timeout);
     const KeyCode code = XKeysymToKeycode(d, keysym);
     if (w != None && code != 0) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, w, &a))
-            XTestFakeMotionEvent(d, DefaultScreen(d), a.x + a.width / 2, a.y + a.height / 2,
-                                 CurrentTime);
-        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-        XSync(d, False);
-        wait_until(
-            [&] {
-                Window focus;
-                int revert;
-                XGetInputFocus(d, &focus, &revert);
-                return focus == w;
-            },
-            2s);
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, w, &a);
+        give_focus(d, w, a.x + a.width / 2, a.y + a.height / 2);
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XTestFakeKeyEvent(d, code, False, CurrentTime);
         XSync(d, False);
