@@ -5,7 +5,7 @@
 #   music/make-sonido.sh            writes music/sonido.ogg
 #   music/make-sonido.sh FOLDER     writes FOLDER/sonido.ogg instead
 # The same sox and libvorbis make the same bytes on every run: the plucks'
-# noise, the dither and the Ogg stream's serial number come from sox's
+# noise, any dither and the Ogg stream's serial number come from sox's
 # repeatable mode (-R), and nothing from the environment reaches sox.
 set -euo pipefail
 out=${1:-$(dirname "$0")}
