@@ -6,7 +6,7 @@
 #   music/make-sonido.sh FOLDER     writes FOLDER/sonido.ogg instead
 # The same sox and libvorbis make the same bytes on every run: the plucks'
 # noise, any dither and the Ogg stream's serial number come from sox's
-# repeatable mode (-R), and nothing from the environment reaches sox.
+# repeatable mode (-R), and the caller's SOX_OPTS and locale do not reach sox.
 set -euo pipefail
 out=${1:-$(dirname "$0")}
 if [ ! -d "$out" ]; then
