@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -170,10 +171,85 @@ INSTANTIATE_TEST_SUITE_P(
                                        "Unable to create OpenGL screen: ", "EXIT STATUS"}}),
     [](const testing::TestParamInfo<installed_program> &p) { return std::string(p.param.name); });
 
-// The README went where the documentation goes, as it is in the sources.
+// A Markdown page's links, "[text](target)" and "![text](target)", outside
+// its fenced code blocks.
+struct page_link {
+    std::string whole;
+    std::string target;
+};
+
+std::vector<page_link> links_of(const std::string &page)
+{
+    static const std::regex link(R"(!?\[[^\]]*\]\(([^)]*)\))");
+    std::vector<page_link> links;
+    bool in_code = false;
+    for (const std::string &line : lines_of(page)) {
+        if (line.compare(0, 3, "```") == 0) {
+            in_code = !in_code;
+            continue;
+        }
+        if (in_code)
+            continue;
+        for (std::sregex_iterator it(line.begin(), line.end(), link), end; it != end; ++it)
+            links.push_back({(*it)[0], (*it)[1]});
+    }
+    return links;
+}
+
+// The README went where the documentation goes, as it is in the sources, line
+// for line, but for the lines with links, which the next test follows (the
+// install points them at the installed files, or makes them plain text).
 TEST_F(InstalledTest, ReadmeIsInstalled)
 {
-    EXPECT_EQ(read_file(installed(DOC_DIR "/README.md")), read_file(SOURCE_README));
+    const std::string readme = installed(DOC_DIR "/README.md");
+    ASSERT_TRUE(std::filesystem::exists(readme)) << readme << " is not installed";
+    const std::vector<std::string> lines = lines_of(read_file(readme));
+    const std::vector<std::string> source = lines_of(read_file(SOURCE_README));
+    ASSERT_EQ(lines.size(), source.size()) << readme << " is not the project's README";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (links_of(source[i]).empty()) {
+            EXPECT_EQ(lines[i], source[i]) << "line " << i + 1 << " of " << readme;
+        }
+    }
+}
+
+// Every relative link of every installed page leads to a file of the install,
+// and every file of the documentation folder is a page's link or one that
+// Debian's tools look for.
+TEST_F(InstalledTest, EveryLinkOfTheInstalledPagesLeadsToAnInstalledFile)
+{
+    if (on_windows())
+        GTEST_SKIP() << "this follows the links of the Debian documentation folder";
+    namespace fs = std::filesystem;
+    const fs::path doc_dir = installed(DOC_DIR);
+    ASSERT_TRUE(fs::is_directory(doc_dir)) << doc_dir << " is not installed";
+    std::set<fs::path> files;
+    std::vector<fs::path> pages;
+    for (const auto &entry : fs::recursive_directory_iterator(doc_dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        files.insert(entry.path());
+        if (entry.path().extension() == ".md")
+            pages.push_back(entry.path());
+    }
+    std::set<fs::path> reached = {doc_dir / "README.md", doc_dir / "copyright",
+                                  doc_dir / "changelog.gz"};
+    static const std::regex not_relative("^([A-Za-z][A-Za-z0-9+.-]*:|#|/).*");
+    for (const fs::path &page : pages) {
+        for (const page_link &link : links_of(read_file(page.string()))) {
+            if (std::regex_match(link.target, not_relative))
+                continue;
+            const fs::path file =
+                (page.parent_path() / link.target.substr(0, link.target.find('#'))).lexically_normal();
+            EXPECT_TRUE(fs::is_regular_file(file))
+                << page.lexically_relative(doc_dir) << " links to " << link.target
+                << " (" << link.whole << "), which is not installed";
+            reached.insert(file);
+        }
+    }
+    for (const fs::path &file : files)
+        EXPECT_TRUE(reached.count(file))
+            << file.lexically_relative(doc_dir) << " is installed, but no page leads to it";
 }
 
 // ostrel started from its entry runs in the installed sample's folder and
