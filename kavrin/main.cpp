@@ -41,6 +41,26 @@ static void open_closed_standard_streams()
 #endif
 }
 
+// With no usable display SDL would start a video driver that gives no window:
+// classic SDL its text-mode one (libcaca), which takes the terminal over, or
+// with TERM unset ends the program inside SDL_Init; sdl12-compat (1.2.50 and
+// up) SDL2's offscreen one, which runs unseen. Unless the user names a driver,
+// SDL is offered only those that open a window, so that with no display
+// SDL_Init fails and says why. sdl12-compat hands the variable to SDL2, which
+// takes a list, in its own order. Windows' drivers all open a window.
+static void offer_only_window_drivers()
+{
+#ifdef __linux__
+    const char *named = getenv("SDL_VIDEODRIVER");
+    if (named && *named)
+        return;
+    const SDL_version *linked = SDL_Linked_Version();
+    const bool over_sdl2 = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
+                           SDL_VERSIONNUM(1, 2, 50);
+    setenv("SDL_VIDEODRIVER", over_sdl2 ? "x11,wayland" : "x11", 1);
+#endif
+}
+
 int main(int argc, char *argv[])
 {
     (void)argc;
@@ -49,6 +69,7 @@ int main(int argc, char *argv[])
     SDL_Event event;
 
     open_closed_standard_streams();
+    offer_only_window_drivers();
 
     // SDL_Quit is called on each way out, not from atexit: when the X server
     // goes away, Xlib ends the program with exit(), and SDL2's teardown under

@@ -3,6 +3,7 @@
 
 #include "target.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -55,12 +56,31 @@ static int open_terminal(std::string &slave_name)
     return master;
 }
 
+// What is left to read on the terminal's master side, without waiting: what
+// the program wrote there and nobody read.
+static std::string drain_terminal(int master)
+{
+    std::string text;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return text;
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
 // The program has ended and been waited for.
 static void reaped(running_program &program)
 {
     program.pid = -1;
-    if (program.terminal_fd >= 0)
+    if (program.terminal_fd >= 0) {
+        program.terminal_output = drain_terminal(program.terminal_fd);
         close(program.terminal_fd);
+    }
     program.terminal_fd = -1;
 }
 
@@ -81,6 +101,8 @@ running_program launch(const std::string &path, const std::string &out_dir,
         throw std::runtime_error("fork failed");
     if (program.pid == 0) {
         end_with_parent(parent, SIGKILL);
+        if (options.detached)
+            setsid();
         if (options.terminal) {
             // A new session's leader takes the first terminal it opens as its own.
             setsid();

@@ -21,6 +21,7 @@ struct launch_options {
     std::vector<int> closed_fds;               // standard streams the program starts without
     bool this_machine = false;                 // a tool of this machine: no target's launcher
     bool terminal = false;                     // a terminal of its own, on which nothing is typed
+    bool detached = false;                     // no terminal at all, as a desktop launcher starts it
 };
 
 struct running_program {
@@ -28,6 +29,7 @@ struct running_program {
     std::string stdout_path;
     std::string stderr_path;
     int terminal_fd = -1;   // the terminal's master side, kept open while the program runs
+    std::string terminal_output;   // what it wrote to its terminal, read once it has ended
 };
 
 // For a child just forked: have the kernel send it `signal` when the parent

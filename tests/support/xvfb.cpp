@@ -11,16 +11,27 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 static pid_t xvfb_pid = -1;
 
-// Starts an Xvfb on a free display; returns the display name, or "" (with
-// pid still set, to be stopped) if it did not start.
-static std::string spawn_xvfb(pid_t &pid)
+// Starts an Xvfb on a free display, with the given arguments besides its
+// own; returns the display name, or "" (with pid still set, to be stopped) if
+// it did not start.
+static std::string spawn_xvfb(pid_t &pid, const std::vector<std::string> &extra_args = {})
 {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
+    std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                      "-noreset", "-nolisten", "tcp",
+                                      "-screen", "0", "1024x768x24"};
+    words.insert(words.end(), extra_args.begin(), extra_args.end());
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (auto &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     pid = fork();
     if (pid < 0)
@@ -32,9 +43,7 @@ static std::string spawn_xvfb(pid_t &pid)
         // Xvfb reports every display it finds taken while it looks for a free one.
         const int null_err = open("/dev/null", O_WRONLY);
         dup2(null_err, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-               "-screen", "0", "1024x768x24", static_cast<char *>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -79,10 +88,10 @@ void stop_xvfb()
     end_server(xvfb_pid, SIGTERM);
 }
 
-x_server start_extra_xvfb()
+x_server start_extra_xvfb(const std::vector<std::string> &extra_args)
 {
     x_server server;
-    server.display = spawn_xvfb(server.pid);
+    server.display = spawn_xvfb(server.pid, extra_args);
     if (server.display.empty()) {
         stop_extra_xvfb(server);
         throw std::runtime_error("a second Xvfb did not start");

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // Starts Xvfb (24-bit, 1024x768, GLX through Mesa), sets DISPLAY for this
 // process and its children, and returns the display name, e.g. ":12".
@@ -19,8 +20,9 @@ struct x_server {
     std::string display;   // e.g. ":13"
 };
 
-// Starts another Xvfb like start_xvfb's, leaving DISPLAY alone.
-x_server start_extra_xvfb();
+// Starts another Xvfb like start_xvfb's, leaving DISPLAY alone; extra_args
+// go on its command line after the usual ones (e.g. {"-auth", file}).
+x_server start_extra_xvfb(const std::vector<std::string> &extra_args = {});
 
 // Kills the server at once (SIGKILL), as when an X server crashes: its
 // clients lose their connection with no goodbye.
