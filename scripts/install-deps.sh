@@ -4,8 +4,11 @@
 # the static analysers; with --arm64, building and running the arm64 programs;
 # with --windows, the Windows build and its run under Wine; with --pipewire,
 # running the sound server tests on PipeWire) needs, and only those that are
-# missing. Runs apt-get as root, or through sudo.
+# missing. Runs apt-get as root, or through sudo. Prints one line per step;
+# apt's and dpkg's output goes to build/install-deps.log, or to the log of the
+# script that called this one (STEPS_LOG, see scripts/steps.sh).
 set -euo pipefail
+. "$(dirname "$0")/steps.sh"
 
 arm64=
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
@@ -68,13 +71,17 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing Debian packages: ${missing[*]}"
+steps_log "$(dirname "$0")/../build/install-deps.log"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # Another install may hold dpkg's lock for a while: wait for it rather than fail.
 apt=(apt-get -o DPkg::Lock::Timeout=900)
 if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    "${sudo[@]}" dpkg --add-architecture arm64
+    step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \
+        "${sudo[@]}" dpkg --add-architecture arm64
 fi
-"${sudo[@]}" "${apt[@]}" update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+network_hint="Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
+step "Updating the list of Debian packages" "$network_hint" \
+    "${sudo[@]}" "${apt[@]}" update
+step "Installing Debian packages: ${missing[*]}" "$network_hint" \
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
