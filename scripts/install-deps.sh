@@ -2,7 +2,8 @@
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
 # the static analysers; with --arm64, building and running the arm64 programs;
-# with --windows, the Windows build and its run under Wine; with --pipewire,
+# with --windows, the Windows build and its run under Wine; with --bare, the
+# bare machine's root; with --pipewire,
 # running the sound server tests on PipeWire) needs, and only those that are
 # missing. Runs apt-get as root, or through sudo. Prints one line per step;
 # apt's and dpkg's output goes to build/install-deps.log, or to the log of the
@@ -42,6 +43,10 @@ for option in "$@"; do
             # for the release file.
             packages+=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
                        dpkg-dev xz-utils make wine64 zip unzip)
+            ;;
+        --bare)
+            # mmdebstrap makes the bare machine's root (scripts/bare-root.sh).
+            packages+=(mmdebstrap)
             ;;
         --arm64)
             # mmdebstrap makes the build root the cross build happens in; the
