@@ -2,12 +2,12 @@
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
 # the static analysers; with --arm64, building and running the arm64 programs;
-# with --windows, the Windows build and its run under Wine; with --bare, the
-# bare machine's root; with --pipewire,
-# running the sound server tests on PipeWire) needs, and only those that are
-# missing. Runs apt-get as root, or through sudo. Prints one line per step;
-# apt's and dpkg's output goes to build/install-deps.log, or to the log of the
-# script that called this one (STEPS_LOG, see scripts/steps.sh).
+# with --windows, the Windows build and its run under Wine; with --bare, making
+# the bare machine's root; with --pipewire, running the sound server tests on
+# PipeWire) needs, and only those that are missing. Runs apt-get as root, or
+# through sudo. Prints one line per step; what apt and dpkg print goes to
+# build/install-deps.log, or to the log of the script that called this one
+# (STEPS_LOG, see scripts/steps.sh).
 set -euo pipefail
 . "$(dirname "$0")/steps.sh"
 
