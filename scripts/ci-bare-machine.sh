@@ -51,8 +51,13 @@ git -C "$machine/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
 "${sudo[@]}" mv "$machine/clone" "$machine/run/root/sdl-demos"
 # Both halves run, whatever the first found.
 status=0
-"${sudo[@]}" env "${tests_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run/root/sdl-demos" \
-    "$build/tests/bare_machine_test" || status=1
+if ! "${sudo[@]}" env "${tests_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run/root/sdl-demos" \
+    "$build/tests/bare_machine_test"; then
+    status=1
+    # The copy goes at the end; run.sh's log stays.
+    cp "$machine/run/root/sdl-demos/build/run.log" "$build/bare-run.log" 2>/dev/null &&
+        echo "run.sh's log on the bare machine: $build/bare-run.log"
+fi
 
 echo "$deb on a bare machine, installed with apt, depending on: $(dpkg-deb -f "$deb" Depends)"
 bare_root_copy "$machine/deb"
