@@ -2,10 +2,14 @@
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
 # the static analysers; with --arm64, building and running the arm64 programs;
-# with --windows, the Windows build and its run under Wine; with --pipewire,
-# running the sound server tests on PipeWire) needs, and only those that are
-# missing. Runs apt-get as root, or through sudo.
+# with --windows, the Windows build and its run under Wine; with --bare, making
+# the bare machine's root; with --pipewire, running the sound server tests on
+# PipeWire) needs, and only those that are missing. Runs apt-get as root, or
+# through sudo. Prints one line per step; what apt and dpkg print goes to
+# build/install-deps.log, or to the log of the script that called this one
+# (STEPS_LOG, see scripts/steps.sh).
 set -euo pipefail
+. "$(dirname "$0")/steps.sh"
 
 arm64=
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
@@ -40,6 +44,10 @@ for option in "$@"; do
             packages+=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
                        dpkg-dev xz-utils make wine64 zip unzip)
             ;;
+        --bare)
+            # mmdebstrap makes the bare machine's root (scripts/bare-root.sh).
+            packages+=(mmdebstrap)
+            ;;
         --arm64)
             # mmdebstrap makes the build root the cross build happens in; the
             # arm64 programs run here through qemu's user-mode emulator, on the
@@ -68,13 +76,17 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing Debian packages: ${missing[*]}"
+steps_log "$(dirname "$0")/../build/install-deps.log"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 # Another install may hold dpkg's lock for a while: wait for it rather than fail.
 apt=(apt-get -o DPkg::Lock::Timeout=900)
 if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    "${sudo[@]}" dpkg --add-architecture arm64
+    step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \
+        "${sudo[@]}" dpkg --add-architecture arm64
 fi
-"${sudo[@]}" "${apt[@]}" update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+network_hint="Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
+step "Updating the list of Debian packages" "$network_hint" \
+    "${sudo[@]}" "${apt[@]}" update
+step "Installing Debian packages: ${missing[*]}" "$network_hint" \
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

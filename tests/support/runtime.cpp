@@ -183,10 +183,11 @@ static std::string library_kind(const std::string &path)
     const std::string program = sdl_library_of(pid);
     if (program.empty())
         return ::testing::AssertionFailure() << "process " << pid << " has no SDL 1.2 mapped";
-    // Natively the program maps the very file the tests do; on another target
-    // it maps that target's build of the same runtime (on Windows, the SDL.dll
-    // shipped beside it).
-    if (demo_target() == "native" && program != own)
+    // Natively the program maps the very file the tests do, unless a launcher
+    // runs it in a root of its own (a bare machine's), which has its own copy;
+    // on another target it maps that target's build of the same runtime (on
+    // Windows, the SDL.dll shipped beside it).
+    if (demo_target() == "native" && demo_launcher().empty() && program != own)
         return ::testing::AssertionFailure()
                << "the program runs on " << program << ", the tests on " << own;
     const std::string want = on_windows() ? std::string("SDL.dll") : library_kind(own);
