@@ -2,7 +2,8 @@
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
 # the static analysers; with --arm64, building and running the arm64 programs;
-# with --windows, the Windows build and its run under Wine; with --pipewire,
+# with --windows, the Windows build and its run under Wine; with --web, the
+# web build and its browser suite; with --pipewire,
 # running the sound server tests on PipeWire) needs, and only those that are
 # missing. Runs apt-get as root, or through sudo.
 set -euo pipefail
@@ -39,6 +40,16 @@ for option in "$@"; do
             # for the release file.
             packages+=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
                        dpkg-dev xz-utils make wine64 zip unzip)
+            ;;
+        --web)
+            # Emscripten (its own SDL 1.2 and OpenGL emulation; its JavaScript
+            # optimizer needs acorn), Chromium for the browser suite and the
+            # benchmark, node and npm to drive it (any node of 18 or later
+            # will do, so one already there is kept), sox for the music
+            # fixtures, zip for the site's release file.
+            packages+=(emscripten node-acorn chromium sox libsox-fmt-base zip)
+            command -v node >/dev/null || packages+=(nodejs)
+            command -v npm >/dev/null || packages+=(npm)
             ;;
         --arm64)
             # mmdebstrap makes the build root the cross build happens in; the

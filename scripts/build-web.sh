@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds ostrel and kavrin for the web with Debian's Emscripten into
+# build-web/site/: a static site of the programs' JavaScript and WebAssembly,
+# their pages, icons and the sample music (cmake/toolchain-web.cmake, web/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=build-web
+cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-web.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$out" --parallel

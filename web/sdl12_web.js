@@ -1,0 +1,75 @@
+// Read after Emscripten's SDL (cmake/toolchain-web.cmake): where its SDL 1.2
+// differs from SDL 1.2's own, mended in this one place.
+
+// Its key codes for keys that are not characters are SDL 2's (1024 plus the
+// key's scan code: 1249 for Shift); SDL 1.2 gives its own (304 for left
+// Shift). These are SDL 1.2's codes, by the browser's key code; a letter gives
+// its lower-case code and the keys left out give their own code, which is
+// already SDL 1.2's (digits, space, Return, Escape, Tab, Backspace, Pause).
+var sdl12_key_codes = {
+  12: 12, // Clear (keypad 5 without Num Lock)
+  16: [304, 303], // Shift, left and right
+  17: [306, 305], // Ctrl
+  18: [308, 307], // Alt
+  20: 301, // Caps Lock
+  33: 280, 34: 281, 35: 279, 36: 278, // Page Up, Page Down, End, Home
+  37: 276, 38: 273, 39: 275, 40: 274, // Left, Up, Right, Down
+  44: 316, 45: 277, 46: 127, // Print Screen, Insert, Delete
+  59: 59, 61: 61, // ; and = where the browser gives these
+  91: 311, 92: 312, 93: 319, // Super, left and right; Menu
+  106: 268, 107: 270, 109: 269, 110: 266, 111: 267, // keypad * + - . /
+  144: 300, 145: 302, // Num Lock, Scroll Lock
+  173: 45, // - where the browser gives this
+  186: 59, 187: 61, 188: 44, 189: 45, 190: 46, 191: 47, 192: 96, // ; = , - . / `
+  219: 91, 220: 92, 221: 93, 222: 39, // [ \ ] '
+  225: 313, // AltGr
+};
+
+function sdl12_key_code(event) {
+  var code = event.keyCode;
+  if (code >= 65 && code <= 90) return code + 32; // letters
+  if (code >= 96 && code <= 105) return 256 + code - 96; // keypad 0 to 9
+  if (code >= 112 && code <= 126) return 282 + code - 112; // F1 to F15
+  if (code === 13 && event.location === 3) return 271; // keypad Enter
+  var mapped = sdl12_key_codes[code];
+  if (Array.isArray(mapped)) return mapped[event.location === 2 ? 1 : 0];
+  if (mapped !== undefined) return mapped;
+  return code === 8 || code === 9 || code === 13 || code === 19 || code === 27 ||
+         code === 32 || (code >= 48 && code <= 57) ? code : 0; // 0: SDLK_UNKNOWN
+}
+SDL.lookupKeyCodeForEvent = sdl12_key_code;
+
+// Without WebGL its SDL_SetVideoMode gives an OpenGL screen with no context,
+// and the first OpenGL call throws. SDL 1.2 fails the call instead, with its
+// reason, which the program reports.
+var sdl12_make_surface = SDL.makeSurface;
+SDL.makeSurface = function (width, height, flags, usePageCanvas) {
+  var surface = sdl12_make_surface.apply(SDL, arguments);
+  if (usePageCanvas && (flags & 0x04000000 /* SDL_OPENGL */) && !SDL.surfaces[surface].ctx) {
+    SDL.freeSurface(surface);
+    SDL.GL = false;
+    if (SDL.errorMessage) _free(SDL.errorMessage);
+    SDL.errorMessage = allocateUTF8('this browser gives no WebGL');
+    return 0;
+  }
+  return surface;
+};
+
+// The browser repeats a held key; SDL 1.2 has key repeat off unless the
+// program turns it on, which neither demo does: the repeats are dropped.
+var sdl12_receive_event = SDL.receiveEvent;
+SDL.receiveEvent = function (event) {
+  if ((event.type === 'keydown' || event.type === 'keypress') && event.repeat) {
+    event.preventDefault();
+    return;
+  }
+  return sdl12_receive_event(event);
+};
+
+// SDL_WM_SetCaption titles the program's window; on the web its window is
+// the canvas, and a page that shows a title bar for it says so with
+// Module.setWindowTitle. Otherwise the caption is the page's title.
+setWindowTitle = function (title) {
+  if (Module['setWindowTitle']) Module['setWindowTitle'](title);
+  else document.title = title;
+};
