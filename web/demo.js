@@ -34,6 +34,7 @@ function start_demo(program, files) {
     }
   }
   function set_status(text, failed) {
+    flush();
     status.textContent = text;
     status.className = failed ? 'failed' : '';
   }

@@ -6,18 +6,23 @@
 // Shift). These are SDL 1.2's codes, by the browser's key code; a letter gives
 // its lower-case code and the keys left out give their own code, which is
 // already SDL 1.2's (digits, space, Return, Escape, Tab, Backspace, Pause).
+// The keypad's keys, by where they are (event.code), whatever Num Lock says.
+var sdl12_keypad_codes = {
+  Numpad0: 256, Numpad1: 257, Numpad2: 258, Numpad3: 259, Numpad4: 260,
+  Numpad5: 261, Numpad6: 262, Numpad7: 263, Numpad8: 264, Numpad9: 265,
+  NumpadDecimal: 266, NumpadDivide: 267, NumpadMultiply: 268, NumpadSubtract: 269,
+  NumpadAdd: 270, NumpadEnter: 271, NumpadEqual: 272,
+  ShiftRight: 303, ControlRight: 305, AltRight: 307, MetaRight: 312,
+};
 var sdl12_key_codes = {
   12: 12, // Clear (keypad 5 without Num Lock)
-  16: [304, 303], // Shift, left and right
-  17: [306, 305], // Ctrl
-  18: [308, 307], // Alt
+  16: 304, 17: 306, 18: 308, // Shift, Ctrl, Alt (the right ones: above)
   20: 301, // Caps Lock
   33: 280, 34: 281, 35: 279, 36: 278, // Page Up, Page Down, End, Home
   37: 276, 38: 273, 39: 275, 40: 274, // Left, Up, Right, Down
   44: 316, 45: 277, 46: 127, // Print Screen, Insert, Delete
   59: 59, 61: 61, // ; and = where the browser gives these
   91: 311, 92: 312, 93: 319, // Super, left and right; Menu
-  106: 268, 107: 270, 109: 269, 110: 266, 111: 267, // keypad * + - . /
   144: 300, 145: 302, // Num Lock, Scroll Lock
   173: 45, // - where the browser gives this
   186: 59, 187: 61, 188: 44, 189: 45, 190: 46, 191: 47, 192: 96, // ; = , - . / `
@@ -27,12 +32,11 @@ var sdl12_key_codes = {
 
 function sdl12_key_code(event) {
   var code = event.keyCode;
+  var keypad = event.code && sdl12_keypad_codes[event.code];
+  if (keypad) return keypad;
   if (code >= 65 && code <= 90) return code + 32; // letters
-  if (code >= 96 && code <= 105) return 256 + code - 96; // keypad 0 to 9
   if (code >= 112 && code <= 126) return 282 + code - 112; // F1 to F15
-  if (code === 13 && event.location === 3) return 271; // keypad Enter
   var mapped = sdl12_key_codes[code];
-  if (Array.isArray(mapped)) return mapped[event.location === 2 ? 1 : 0];
   if (mapped !== undefined) return mapped;
   return code === 8 || code === 9 || code === 13 || code === 19 || code === 27 ||
          code === 32 || (code >= 48 && code <= 57) ? code : 0; // 0: SDLK_UNKNOWN
@@ -73,3 +77,10 @@ setWindowTitle = function (title) {
   if (Module['setWindowTitle']) Module['setWindowTitle'](title);
   else document.title = title;
 };
+
+// Under ASYNCIFY, a main that has given the browser its turn returns to no
+// one: the runtime would never learn its status. Once main has begun and
+// yielded, its return is taken as exit(status), as everywhere else.
+Module['postRun'] = [].concat(Module['postRun'] || [], function () {
+  if (Asyncify.currData) Asyncify.whenDone().then(function (status) { exit(status); });
+});

@@ -1,0 +1,9 @@
+// Read before Emscripten's runtime (cmake/toolchain-web.cmake). Its OpenGL
+// emulation writes warnings on standard error as it loads: not the
+// program's, so not for the program's console.
+(function () {
+  var print_error = Module['printErr'] || console.warn.bind(console);
+  Module['printErr'] = function (text) {
+    if (!/^WARNING: using emscripten GL /.test(text)) print_error(text);
+  };
+})();
