@@ -7,3 +7,8 @@
     if (!/^WARNING: using emscripten GL /.test(text)) print_error(text);
   };
 })();
+
+// Its SDL_mixer looks for the music among files decoded as the page loaded,
+// which these pages do not do, and says so on standard error before it reads
+// the file from the program's file system, as SDL_mixer does.
+Module['noAudioDecoding'] = true;
