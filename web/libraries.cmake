@@ -11,10 +11,12 @@ set(web_scripts ${web_dir}/sdl12_library.js ${web_dir}/sdl12_pre.js ${web_dir}/s
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
 target_compile_options(PkgConfig::SDL INTERFACE -sUSE_SDL=1 "SHELL:-include ${web_dir}/sdl12_web.h")
 # ASYNCIFY lets SDL_Delay and the buffer swap give the browser its turn, and
-# the programs keep their own loops. EXIT_RUNTIME: the page learns the status.
+# the programs keep their own loops; no call through a pointer is on the way
+# to either (IGNORE_INDIRECT: a smaller program). EXIT_RUNTIME: the page
+# learns the status.
 # Each program is JavaScript and WebAssembly; the pages are web/'s own.
 target_link_options(PkgConfig::SDL INTERFACE
-    -sUSE_SDL=1 -sASYNCIFY "-sASYNCIFY_IMPORTS=['SDL_GL_SwapBuffers']"
+    -sUSE_SDL=1 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT "-sASYNCIFY_IMPORTS=['SDL_GL_SwapBuffers']"
     -sEXIT_RUNTIME=1 "-sEXPORTED_RUNTIME_METHODS=['FS']" -sENVIRONMENT=web
     "SHELL:--js-library ${web_dir}/sdl12_library.js"
     "SHELL:--pre-js ${web_dir}/sdl12_pre.js"
