@@ -2,7 +2,8 @@
 // scripts, it puts a recorder (an AudioWorklet, on the audio thread) between
 // every Web Audio node and its context's destination. For each stretch of
 // 2048 frames it keeps the context time of its first frame, its loudest
-// sample and its pitch (from zero crossings), in window.audio_tap.blocks; for
+// sample, its pitch (from zero crossings) and where in it the sound begins
+// and ends (first_loud, after_loud, in seconds), in window.audio_tap.blocks; for
 // each key press, the context's time and the press's, in .presses; and for
 // each sound stopped, the context's time, in .stops.
 'use strict';
@@ -13,13 +14,17 @@ function install_audio_tap() {
   const recorder = `
     class tap_recorder extends AudioWorkletProcessor {
       constructor() { super(); this.reset(); }
-      reset() { this.frames = 0; this.peak = 0; this.crossings = 0; this.last = 0; this.power = 0; }
+      reset() { this.frames = 0; this.peak = 0; this.crossings = 0; this.last = 0; this.power = 0; this.first = -1; this.after = 0; }
       process(inputs) {
         if (this.frames === 0) this.start = currentTime;
         const left = inputs[0] && inputs[0][0];
         for (let i = 0; left && i < left.length; ++i) {
           this.peak = Math.max(this.peak, Math.abs(left[i]));
           this.power += left[i] * left[i];
+          if (Math.abs(left[i]) > 0.05) {
+            if (this.first < 0) this.first = this.frames + i;
+            this.after = this.frames + i + 1;
+          }
           if ((this.last < 0) !== (left[i] < 0)) this.crossings += 1;
           this.last = left[i];
         }
@@ -27,7 +32,8 @@ function install_audio_tap() {
         if (this.frames >= 2048) {
           const seconds = this.frames / sampleRate;
           const rms = Math.sqrt(this.power / this.frames);
-          this.port.postMessage({ time: this.start, peak: this.peak, rms, hz: this.crossings / 2 / seconds, seconds });
+          this.port.postMessage({ time: this.start, peak: this.peak, rms, hz: this.crossings / 2 / seconds, seconds,
+                                  first_loud: this.first / sampleRate, after_loud: this.after / sampleRate });
           this.reset();
         }
         return true;
