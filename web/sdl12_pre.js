@@ -1,4 +1,4 @@
-// Read before Emscripten's runtime (cmake/toolchain-web.cmake). Its OpenGL
+// Read before Emscripten's runtime (web/libraries.cmake). Its OpenGL
 // emulation writes warnings on standard error as it loads: not the
 // program's, so not for the program's console.
 (function () {

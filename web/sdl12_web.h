@@ -1,4 +1,4 @@
-// Read before every source file of the web build (cmake/toolchain-web.cmake):
+// Read before every source file of the web build (web/libraries.cmake):
 // what Emscripten's SDL 1.2 and OpenGL headers lack, so that the programs'
 // own files stay as they are on every other platform.
 #pragma once

@@ -1,4 +1,4 @@
-// Read after Emscripten's SDL (cmake/toolchain-web.cmake): where its SDL 1.2
+// Read after Emscripten's SDL (web/libraries.cmake): where its SDL 1.2
 // differs from SDL 1.2's own, mended in this one place.
 
 // Its key codes for keys that are not characters are SDL 2's (1024 plus the
@@ -6,7 +6,9 @@
 // Shift). These are SDL 1.2's codes, by the browser's key code; a letter gives
 // its lower-case code and the keys left out give their own code, which is
 // already SDL 1.2's (digits, space, Return, Escape, Tab, Backspace, Pause).
-// The keypad's keys, by where they are (event.code), whatever Num Lock says.
+
+// The keypad's keys and the right-hand modifiers, by where they are
+// (event.code): the keypad whatever Num Lock says, as SDL 1.2 has it.
 var sdl12_keypad_codes = {
   Numpad0: 256, Numpad1: 257, Numpad2: 258, Numpad3: 259, Numpad4: 260,
   Numpad5: 261, Numpad6: 262, Numpad7: 263, Numpad8: 264, Numpad9: 265,
