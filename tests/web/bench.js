@@ -12,7 +12,8 @@ const { site_dir, serve, launch_browser, open_demo, wait_for, wait_running } = r
 const { install_audio_tap } = require('./audio_tap');
 
 const short = process.argv.includes('--short');
-const settings = short ? { loads: 1, measure_s: 1, presses: 3 } : { loads: 5, measure_s: 5, presses: 20 };
+const settings = short ? { loads: 1, settle_s: 0.2, measure_s: 1, presses: 3 }
+                       : { loads: 5, settle_s: 1, measure_s: 5, presses: 20 };
 
 // In kavrin's page: each frame the program draws (one clear a frame), and
 // when the first one was drawn and then shown.
@@ -68,6 +69,7 @@ async function measure_kavrin(browser, server) {
     if (load === 0) {
       await wait_running(page, 'kavrin');
       await page.focus('#canvas');
+      await count_over(page, settings.settle_s); // past the page's start-up
       idle = await count_over(page, settings.measure_s);
       await page.keyboard.down('Digit1');
       await wait_for(() => page.evaluate(() => window.test_lines.length > 1), 'the held 1 reported');
