@@ -4,9 +4,27 @@
 # ostrel's latency is timed on a private PulseAudio, on both SDL 1.2 runtimes.
 #   ./bench.sh            the full run: 5 pairs; status 1 if a goal does not hold
 #   ./bench.sh --short    a quick run that shows it works and checks no goal
+#   ./bench.sh --only web [--short]   the web figures: both demos built for
+#                         the web, in headless Chromium (tests/web/bench.js)
 # Other options: --pairs N, --only kavrin|ostrel.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+only=
+previous=
+for arg in "$@"; do
+    [ "$previous" != --only ] || only=$arg
+    case "$arg" in --only=*) only=${arg#--only=} ;; esac
+    previous=$arg
+done
+if [ "$only" = web ]; then
+    short=()
+    for arg in "$@"; do [ "$arg" != --short ] || short=(--short); done
+    scripts/install-deps.sh --web
+    scripts/build-web.sh >/dev/null
+    scripts/web-test-deps.sh
+    WEB_SITE_DIR="$PWD/build-web/site" exec node tests/web/bench.js "${short[@]}"
+fi
 
 scripts/install-deps.sh --test
 # A build of its own, optimized as ./run.sh builds, and never a sanitizer build.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the release files in dist/:  ./package.sh amd64|arm64|windows...
+# Makes the release files in dist/:  ./package.sh amd64|arm64|windows|web...
 # Each target is made by scripts/package-<target>.sh; every Debian package
 # that a target makes is then checked by scripts/check-deb.sh (lintian,
 # desktop-file-validate, groff). Exit status: 0, all made and clean; 1, a
@@ -8,13 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-    echo "usage: ./package.sh amd64|arm64|windows..." >&2
+    echo "usage: ./package.sh amd64|arm64|windows|web..." >&2
     exit 64
 }
 [ $# -ge 1 ] || usage
 for target in "$@"; do
     case "$target" in
-        amd64 | arm64 | windows) ;;
+        amd64 | arm64 | windows | web) ;;
         *) usage ;;
     esac
 done

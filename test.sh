@@ -5,12 +5,13 @@
 #   ./test.sh                      the programs built for this machine
 #   ./test.sh --target arm64       arm64 Linux programs, run through qemu
 #   ./test.sh --target windows     64-bit Windows programs, run through Wine
+#   ./test.sh --target web         both built for the web, run in headless Chromium
 # The test programs themselves always run on this machine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-    echo "usage: ./test.sh [--target native|arm64|windows]" >&2
+    echo "usage: ./test.sh [--target native|arm64|windows|web]" >&2
     exit 64
 }
 target=native
@@ -29,9 +30,9 @@ while [ $# -gt 0 ]; do
     esac
 done
 case "$target" in
-    native | arm64 | windows) ;;
+    native | arm64 | windows | web) ;;
     *)
-        echo "the target must be native, arm64 or windows, not \"$target\"" >&2
+        echo "the target must be native, arm64, windows or web, not \"$target\"" >&2
         exit 64
         ;;
 esac
@@ -47,9 +48,19 @@ case "$runtime" in
         exit 64
         ;;
 esac
-if [ "$target" = windows ] && [ "$runtime" != classic ]; then
-    echo "the Windows programs ship their own SDL 1.2: SDL_RUNTIME=$runtime is for Linux targets" >&2
+if [ "$target" = windows ] || [ "$target" = web ] && [ "$runtime" != classic ]; then
+    echo "the $target programs bring their own SDL 1.2: SDL_RUNTIME=$runtime is for Linux targets" >&2
     exit 64
+fi
+
+if [ "$target" = web ]; then
+    # The browser suite (tests/web/): node's test runner, and puppeteer-core
+    # from the lock file driving Debian's Chromium.
+    scripts/install-deps.sh --web
+    scripts/build-web.sh
+    scripts/web-test-deps.sh
+    echo "Running the browser suite for the web programs in headless Chromium"
+    WEB_SITE_DIR="$PWD/build-web/site" exec node --test tests/web/
 fi
 
 scripts/install-deps.sh --test

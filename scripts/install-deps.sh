@@ -2,10 +2,11 @@
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
 # the static analysers; with --arm64, building and running the arm64 programs;
-# with --windows, the Windows build and its run under Wine; with --bare, making
-# the bare machine's root; with --pipewire, running the sound server tests on
-# PipeWire) needs, and only those that are missing. Runs apt-get as root, or
-# through sudo. Prints one line per step; what apt and dpkg print goes to
+# with --windows, the Windows build and its run under Wine; with --web, the
+# web build and its browser suite; with --bare, making the bare machine's
+# root; with --pipewire, running the sound server tests on PipeWire) needs,
+# and only those that are missing. Runs apt-get as root, or through sudo.
+# Prints one line per step; what apt and dpkg print goes to
 # build/install-deps.log, or to the log of the script that called this one
 # (STEPS_LOG, see scripts/steps.sh).
 set -euo pipefail
@@ -47,6 +48,16 @@ for option in "$@"; do
         --bare)
             # mmdebstrap makes the bare machine's root (scripts/bare-root.sh).
             packages+=(mmdebstrap)
+            ;;
+        --web)
+            # Emscripten (its own SDL 1.2 and OpenGL emulation; its JavaScript
+            # optimizer needs acorn), Chromium for the browser suite and the
+            # benchmark, node and npm to drive it (any node of 18 or later
+            # will do, so one already there is kept), sox for the music
+            # fixtures, zip for the site's release file.
+            packages+=(emscripten node-acorn chromium sox libsox-fmt-base zip)
+            command -v node >/dev/null || packages+=(nodejs)
+            command -v npm >/dev/null || packages+=(npm)
             ;;
         --arm64)
             # mmdebstrap makes the build root the cross build happens in; the

@@ -1,0 +1,183 @@
+// The web figures of ./bench.sh --only web: both demos, built for the web, in
+// headless Chromium (whose display runs at 60 frames a second), each figure
+// measured in this one run, and the table of them.
+//   node bench.js [--short]   --short: one quick round that checks no goal
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { execFileSync } = require('node:child_process');
+const { site_dir, serve, launch_browser, open_demo, wait_for, wait_running } = require('./support');
+const { install_audio_tap } = require('./audio_tap');
+
+const short = process.argv.includes('--short');
+const settings = short ? { loads: 1, settle_s: 0.2, measure_s: 1, presses: 3 }
+                       : { loads: 5, settle_s: 1, measure_s: 5, presses: 20 };
+
+// In kavrin's page: each frame the program draws (one clear a frame), and
+// when the first one was drawn and then shown.
+function draw_counter() {
+  window.gl_clears = 0;
+  window.first_drawn_at = null;
+  window.first_shown_at = null;
+  for (const kind of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+    if (!kind) continue;
+    const clear = kind.prototype.clear;
+    kind.prototype.clear = function (mask) {
+      window.gl_clears += 1;
+      if (window.first_drawn_at === null) {
+        window.first_drawn_at = performance.now();
+        requestAnimationFrame(() => { window.first_shown_at = performance.now(); });
+      }
+      return clear.call(this, mask);
+    };
+  }
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const n = sorted.length;
+  return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+};
+// By nearest rank.
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length, Math.max(1, Math.ceil(p / 100 * sorted.length))) - 1];
+};
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Over `seconds` of the page's own clock: the browser's frames, the frames
+// kavrin drew, and the lines it printed.
+async function count_over(page, seconds) {
+  const read = () => page.evaluate(() => ({ at: performance.now(), ticks: window.test_frames,
+                                            drawn: window.gl_clears, lines: window.test_lines.length }));
+  const from = await read();
+  await wait_for(async () => (await read()).at >= from.at + seconds * 1000, `${seconds} s`, seconds + 30);
+  const to = await read();
+  const s = (to.at - from.at) / 1000;
+  return { display: (to.ticks - from.ticks) / s, drawn: (to.drawn - from.drawn) / s,
+           lines: (to.lines - from.lines) / s, missed: (to.ticks - from.ticks) - (to.drawn - from.drawn) };
+}
+
+async function measure_kavrin(browser, server) {
+  const first_frame = [];
+  let idle, held;
+  for (let load = 0; load < settings.loads; ++load) {
+    const { page } = await open_demo(browser, server, 'kavrin', [draw_counter]);
+    first_frame.push(await wait_for(() => page.evaluate(() => window.first_shown_at), 'the first frame', 60));
+    if (load === 0) {
+      await wait_running(page, 'kavrin');
+      await page.focus('#canvas');
+      await count_over(page, settings.settle_s); // past the page's start-up
+      idle = await count_over(page, settings.measure_s);
+      await page.keyboard.down('Digit1');
+      await wait_for(() => page.evaluate(() => window.test_lines.length > 1), 'the held 1 reported');
+      held = await count_over(page, settings.measure_s);
+      await page.keyboard.up('Digit1');
+    }
+    await page.close();
+  }
+  return { first_frame, idle, held };
+}
+
+async function measure_ostrel(browser, server) {
+  // One steady tone, so that its first and last samples are plain to see, as
+  // long as the shipped sample: the whole piece is decoded before it plays.
+  const tone = path.join(fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'ostrel-bench-')), 'sonido.ogg');
+  execFileSync('sox', ['-n', '-r', '22050', '-c', '2', tone, 'synth', '12', 'sine', '440', 'gain', '-6']);
+  server.replaced.set('sonido.ogg', fs.readFileSync(tone));
+  fs.rmSync(path.dirname(tone), { recursive: true });
+  const { page } = await open_demo(browser, server, 'ostrel', [install_audio_tap]);
+  await wait_running(page, 'ostrel');
+  await wait_for(() => page.evaluate(() => window.audio_tap.ready), 'the audio tap');
+  await page.focus('#canvas');
+
+  // A press's time and the first sound (or the start of the silence) after it,
+  // both on the page's clock: the context's time of a sample mapped through
+  // the output time stamp taken at the press.
+  const time_press = async (find) => {
+    const count = await page.evaluate(() => window.audio_tap.presses.length);
+    const blocks_from = await page.evaluate(() => window.audio_tap.blocks.length);
+    await page.keyboard.press('KeyM');
+    const press = await wait_for(() => page.evaluate((n) => window.audio_tap.presses[n], count), 'the press');
+    const at = await wait_for(async () => {
+      const blocks = await page.evaluate((n) => window.audio_tap.blocks.slice(n), blocks_from);
+      return find(blocks.filter((block) => block.time + block.seconds > press.time));
+    }, 'the change after a press of M', 10);
+    return press.output_at + (at - press.output_context_time) * 1000 - press.at;
+  };
+  const first_sound = (blocks) => {
+    const block = blocks.find((b) => b.peak > 0.05);
+    return block && block.time + block.first_loud;
+  };
+  // The end of the last sound, once 0.2 s of silence has followed it.
+  const silence = (blocks) => {
+    const last = blocks.findLastIndex((b) => b.peak > 0.05);
+    if (last < 0 || blocks.length - 1 - last < Math.ceil(0.2 / blocks[0].seconds)) return undefined;
+    return blocks[last].time + blocks[last].after_loud;
+  };
+  const to_sound = [], to_silence = [];
+  for (let i = 0; i < settings.presses; ++i) {
+    to_sound.push(await time_press(first_sound));
+    await pause(150 + Math.random() * 200); // at no fixed phase of the program's 50 ms pass
+    to_silence.push(await time_press(silence));
+    await pause(150 + Math.random() * 200);
+  }
+  await page.close();
+  return { to_sound, to_silence };
+}
+
+// What a browser fetches for each demo, each file gzipped as a server would.
+function bytes_of(demo) {
+  const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site_dir, name)), { level: 9 }).length;
+  const page = [`${demo}.html`, 'demo.js', 'demo.css', `${demo}.svg`].reduce((sum, name) => sum + gz(name), 0);
+  return { js: gz(`${demo}.js`), wasm: gz(`${demo}.wasm`), page, sample: demo === 'ostrel' ? gz('sonido.ogg') : 0 };
+}
+
+(async () => {
+  const server = await serve();
+  const browser = await launch_browser();
+  let kavrin, ostrel;
+  try {
+    kavrin = await measure_kavrin(browser, server);
+    ostrel = await measure_ostrel(browser, server);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  const ob = bytes_of('ostrel'), kb = bytes_of('kavrin');
+  const kb_of = (bytes) => bytes / 1024;
+  const rows = [
+    ['display rate, frames/s (headless)', kavrin.idle.display, null],
+    ['kavrin: frames drawn/s', kavrin.idle.drawn, ['>=', kavrin.idle.display * 0.98]],
+    ['kavrin: frames drawn/s, 1 held', kavrin.held.drawn, ['>=', kavrin.held.display * 0.98]],
+    ['kavrin: lines/s, 1 held', kavrin.held.lines, ['>=', kavrin.held.display * 0.98]],
+    ['kavrin: display frames missed while printing', kavrin.held.missed, ['<=', 0]],
+    ['kavrin: page opened to first frame, median, ms', median(kavrin.first_frame), null],
+    ['kavrin: JavaScript, gzip, KiB', kb_of(kb.js), ['<=', 53.9]],
+    ['kavrin: WebAssembly, gzip, KiB', kb_of(kb.wasm), ['<=', 7.7]],
+    ['kavrin: page, script, style, icon, gzip, KiB', kb_of(kb.page), null],
+    ['ostrel: JavaScript, gzip, KiB', kb_of(ob.js), ['<=', 37.5]],
+    ['ostrel: WebAssembly, gzip, KiB', kb_of(ob.wasm), ['<=', 9.1]],
+    ['ostrel: page, script, style, icon, gzip, KiB', kb_of(ob.page), null],
+    ['ostrel: sample sonido.ogg, gzip, KiB', kb_of(ob.sample), null],
+    [`ostrel: key to sound, median of ${ostrel.to_sound.length}, ms`, median(ostrel.to_sound), null],
+    [`ostrel: key to sound, p95, ms`, percentile(ostrel.to_sound, 95), null],
+    [`ostrel: key to silence, median of ${ostrel.to_silence.length}, ms`, median(ostrel.to_silence), null],
+    [`ostrel: key to silence, p95, ms`, percentile(ostrel.to_silence, 95), null],
+  ];
+  let all_hold = true;
+  console.log(`| ${'figure'.padEnd(50)} | ${'value'.padStart(9)} | ${'goal'.padEnd(9)} | holds |`);
+  console.log(`|${'-'.repeat(52)}|${'-'.repeat(11)}|${'-'.repeat(11)}|-------|`);
+  for (const [figure, value, goal] of rows) {
+    const holds = !goal || (goal[0] === '>=' ? value >= goal[1] : value <= goal[1]);
+    all_hold = all_hold && holds;
+    const goal_text = goal ? `${goal[0]} ${+goal[1].toFixed(1)}` : '-';
+    console.log(`| ${figure.padEnd(50)} | ${value.toFixed(1).padStart(9)} | ${goal_text.padEnd(9)} | ${(goal ? (holds ? 'yes' : 'NO') : '-').padEnd(5)} |`);
+  }
+  process.exitCode = short || all_hold ? 0 : 1;
+})().catch((error) => {
+  console.error(`bench: ${error.stack || error}`);
+  process.exitCode = 2;
+});

@@ -1,0 +1,22 @@
+// Functions of Emscripten's SDL that the web build links over its own
+// (web/libraries.cmake).
+mergeInto(LibraryManager.library, {
+  // The buffer swap waits for the browser's next frame, so that kavrin's
+  // loop, which never sleeps, gives the page its turn once a frame and is
+  // paced by the display, as a swap that waits for the vertical blank paces
+  // it natively. ASYNCIFY unwinds the program here and resumes it at the frame.
+  SDL_GL_SwapBuffers__deps: ['$Browser'],
+  SDL_GL_SwapBuffers: function () {
+    return Asyncify.handleSleep(function (wake_up) {
+      if (Browser.doSwapBuffers) Browser.doSwapBuffers();
+      requestAnimationFrame(function () { wake_up(); });
+    });
+  },
+
+  // Emscripten's own writes "SDL_Quit called (and ignored)" on standard
+  // output; SDL 1.2's writes nothing.
+  SDL_Quit__deps: ['SDL_AudioQuit'],
+  SDL_Quit: function () {
+    _SDL_AudioQuit();
+  },
+});

@@ -1,0 +1,88 @@
+// Read after Emscripten's SDL (web/libraries.cmake): where its SDL 1.2
+// differs from SDL 1.2's own, mended in this one place.
+
+// Its key codes for keys that are not characters are SDL 2's (1024 plus the
+// key's scan code: 1249 for Shift); SDL 1.2 gives its own (304 for left
+// Shift). These are SDL 1.2's codes, by the browser's key code; a letter gives
+// its lower-case code and the keys left out give their own code, which is
+// already SDL 1.2's (digits, space, Return, Escape, Tab, Backspace, Pause).
+
+// The keypad's keys and the right-hand modifiers, by where they are
+// (event.code): the keypad whatever Num Lock says, as SDL 1.2 has it.
+var sdl12_keypad_codes = {
+  Numpad0: 256, Numpad1: 257, Numpad2: 258, Numpad3: 259, Numpad4: 260,
+  Numpad5: 261, Numpad6: 262, Numpad7: 263, Numpad8: 264, Numpad9: 265,
+  NumpadDecimal: 266, NumpadDivide: 267, NumpadMultiply: 268, NumpadSubtract: 269,
+  NumpadAdd: 270, NumpadEnter: 271, NumpadEqual: 272,
+  ShiftRight: 303, ControlRight: 305, AltRight: 307, MetaRight: 312,
+};
+var sdl12_key_codes = {
+  12: 12, // Clear (keypad 5 without Num Lock)
+  16: 304, 17: 306, 18: 308, // Shift, Ctrl, Alt (the right ones: above)
+  20: 301, // Caps Lock
+  33: 280, 34: 281, 35: 279, 36: 278, // Page Up, Page Down, End, Home
+  37: 276, 38: 273, 39: 275, 40: 274, // Left, Up, Right, Down
+  44: 316, 45: 277, 46: 127, // Print Screen, Insert, Delete
+  59: 59, 61: 61, // ; and = where the browser gives these
+  91: 311, 92: 312, 93: 319, // Super, left and right; Menu
+  144: 300, 145: 302, // Num Lock, Scroll Lock
+  173: 45, // - where the browser gives this
+  186: 59, 187: 61, 188: 44, 189: 45, 190: 46, 191: 47, 192: 96, // ; = , - . / `
+  219: 91, 220: 92, 221: 93, 222: 39, // [ \ ] '
+  225: 313, // AltGr
+};
+
+function sdl12_key_code(event) {
+  var code = event.keyCode;
+  var keypad = event.code && sdl12_keypad_codes[event.code];
+  if (keypad) return keypad;
+  if (code >= 65 && code <= 90) return code + 32; // letters
+  if (code >= 112 && code <= 126) return 282 + code - 112; // F1 to F15
+  var mapped = sdl12_key_codes[code];
+  if (mapped !== undefined) return mapped;
+  return code === 8 || code === 9 || code === 13 || code === 19 || code === 27 ||
+         code === 32 || (code >= 48 && code <= 57) ? code : 0; // 0: SDLK_UNKNOWN
+}
+SDL.lookupKeyCodeForEvent = sdl12_key_code;
+
+// Without WebGL its SDL_SetVideoMode gives an OpenGL screen with no context,
+// and the first OpenGL call throws. SDL 1.2 fails the call instead, with its
+// reason, which the program reports.
+var sdl12_make_surface = SDL.makeSurface;
+SDL.makeSurface = function (width, height, flags, usePageCanvas) {
+  var surface = sdl12_make_surface.apply(SDL, arguments);
+  if (usePageCanvas && (flags & 0x04000000 /* SDL_OPENGL */) && !SDL.surfaces[surface].ctx) {
+    SDL.freeSurface(surface);
+    SDL.GL = false;
+    if (SDL.errorMessage) _free(SDL.errorMessage);
+    SDL.errorMessage = allocateUTF8('this browser gives no WebGL');
+    return 0;
+  }
+  return surface;
+};
+
+// The browser repeats a held key; SDL 1.2 has key repeat off unless the
+// program turns it on, which neither demo does: the repeats are dropped.
+var sdl12_receive_event = SDL.receiveEvent;
+SDL.receiveEvent = function (event) {
+  if ((event.type === 'keydown' || event.type === 'keypress') && event.repeat) {
+    event.preventDefault();
+    return;
+  }
+  return sdl12_receive_event(event);
+};
+
+// SDL_WM_SetCaption titles the program's window; on the web its window is
+// the canvas, and a page that shows a title bar for it says so with
+// Module.setWindowTitle. Otherwise the caption is the page's title.
+setWindowTitle = function (title) {
+  if (Module['setWindowTitle']) Module['setWindowTitle'](title);
+  else document.title = title;
+};
+
+// Under ASYNCIFY, a main that has given the browser its turn returns to no
+// one: the runtime would never learn its status. Once main has begun and
+// yielded, its return is taken as exit(status), as everywhere else.
+Module['postRun'] = [].concat(Module['postRun'] || [], function () {
+  if (Asyncify.currData) Asyncify.whenDone().then(function (status) { exit(status); });
+});
