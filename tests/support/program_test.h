@@ -25,10 +25,9 @@ protected:
         remove_temp_dir(dir);
     }
 
-    // Starts the program, waits for its window, checks that it runs on the SDL
-    // runtime the tests were asked for, and gives the window the focus. A
-    // program (or launcher) that ends first fails the start at once.
-    void start_program(const std::string &path, const launch_options &options)
+    // Starts the program and waits for its window. A program (or launcher)
+    // that ends first fails the start at once.
+    void open_window(const std::string &path, const launch_options &options)
     {
         program = launch(path, dir, options);
         wait_until(
@@ -40,6 +39,13 @@ protected:
         ASSERT_NE(window, no_window)
             << path << (program.pid > 0 ? " opened no window" : " ended without a window")
             << "; stderr: " << read_file(program.stderr_path);
+    }
+
+    // Starts the program, waits for its window, checks that it runs on the SDL
+    // runtime the tests were asked for, and gives the window the focus.
+    void start_program(const std::string &path, const launch_options &options)
+    {
+        ASSERT_NO_FATAL_FAILURE(open_window(path, options));
         ASSERT_TRUE(program_on_asked_runtime(program.pid));
         focus_window(window);
     }
