@@ -87,6 +87,12 @@ else
             *=*) export "${line?}" ;;
         esac
     done <"build-$target/launcher.env"
+    # The Windows programs run from a Wine prefix made once and cached: made
+    # before the suite, so that no test spends its time limit on it.
+    if [ "$target" = windows ]; then
+        WINE_BASE_PREFIX=$(scripts/wine-prefix.sh)
+        export WINE_BASE_PREFIX
+    fi
     target_args=(-DDEMO_TARGET="$target" -DDEMO_PROGRAMS_DIR="$PWD/build-$target"
                  -DDEMO_LAUNCHER="$launcher")
 fi

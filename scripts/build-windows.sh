@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds ostrel.exe and kavrin.exe for 64-bit Windows into build-windows/, each
 # with the DLLs it needs beside it, and writes build-windows/launcher.env: how
-# the tests run them here, through Wine in a prefix made once and cached.
+# the tests run them here, through Wine. It makes no Wine prefix: only running
+# the programs needs one (scripts/wine-prefix.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,30 +25,12 @@ for program in ostrel kavrin; do
     done
 done
 
-# The Wine prefix, made once for this version of Wine. Set-up is told not to
-# install Mono and Gecko, which nothing here needs.
-wine=/usr/lib/wine/wine64
-overrides="mscoree,mshtml="
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
-prefix=$cache/wine-prefix-$(dpkg-query -W -f='${Version}' wine64 | sha256sum | cut -c1-16)
-mkdir -p "$cache"
-exec 9>"$cache/wine-prefix.lock"
-flock 9
-if [ ! -f "$prefix/.complete" ]; then
-    echo "Making the Wine prefix $prefix"
-    rm -rf "$prefix"
-    env -u DISPLAY WINEARCH=win64 WINEPREFIX="$prefix" WINEDLLOVERRIDES="$overrides" WINEDEBUG=-all \
-        "$wine" wineboot --init
-    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w
-    touch "$prefix/.complete"
-fi
-exec 9>&-
-
-# Each program runs in a copy of the prefix: see scripts/wine-run.sh.
+# Each program runs in a Wine prefix of its own, made from the one that
+# scripts/wine-prefix.sh makes once (WINE_BASE_PREFIX, which ./test.sh sets):
+# see scripts/wine-run.sh.
 cat >"$out/launcher.env" <<ENV
 # Written by scripts/build-windows.sh: the Windows programs run through Wine.
 DEMO_LAUNCHER=$PWD/scripts/wine-run.sh
-WINE_BASE_PREFIX=$prefix
-WINEDLLOVERRIDES=$overrides
+WINEDLLOVERRIDES=mscoree,mshtml=
 WINEDEBUG=-all
 ENV

@@ -19,6 +19,7 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
 folder=$(ls -d "$unpacked"/*/)
+prefix=$(scripts/wine-prefix.sh)
 echo "Testing $zip, unpacked in $folder"
-env $(grep -v '^#' build-windows/launcher.env | grep -v '^DEMO_LAUNCHER=') \
+env $(grep -v '^#' build-windows/launcher.env | grep -v '^DEMO_LAUNCHER=') WINE_BASE_PREFIX="$prefix" \
     SDL_RUNTIME=classic INSTALLED_PREFIX="${folder%/}" "$build/tests/installed_test"
