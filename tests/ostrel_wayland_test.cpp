@@ -48,6 +48,27 @@ rectangle black_window_in(const image &img)
     return {};
 }
 
+// Moves the pointer to (x, y) on the desktop until Weston shows it there:
+// Weston can miss the pointer's motion while it starts, and a click would
+// then land where it last saw the pointer.
+bool point_at(x_window output, int x, int y)
+{
+    return wait_until(
+        [&] {
+            // Out of Weston's window and back, so that it hears of it.
+            const window_geometry size = geometry_of(output);
+            move_pointer(output, size.width + 10, size.height + 10);
+            move_pointer(output, x, y);
+            const image seen = screenshot(output);
+            for (int dy = 0; dy < 8; ++dy)
+                for (int dx = 0; dx < 8; ++dx)
+                    if (seen.at(x + dx, y + dy) != desktop_colour)
+                        return true;
+            return false;
+        },
+        patience(5s));
+}
+
 class OstrelWaylandTest : public OstrelTest {
 protected:
     running_program weston;
@@ -72,7 +93,7 @@ protected:
         options.this_machine = true;
         options.env = {{"XDG_RUNTIME_DIR", runtime_dir}};
         options.unset_env = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
-        options.args = {"--backend=x11-backend.so", "--socket=wayland-test",
+        options.args = {"--backend=x11-backend.so", "--use-pixman", "--socket=wayland-test",
                         "--width=800", "--height=600", "--idle-time=0",
                         "--config=" + dir + "/weston.ini", "--log=" + dir + "/weston.log"};
         weston = launch(WESTON_PATH, dir, options);
@@ -82,7 +103,14 @@ protected:
                         10s) ||
             !is_running(weston))
             return no_window;
-        return wait_for_window(10s);
+        const x_window output = wait_for_window(10s);
+        // Weston fades its desktop in: until it is fully shown, no colour
+        // on it is what it will be.
+        const auto desktop_shown = [&] {
+            const image seen = screenshot(output);
+            return seen.at(seen.width - 1, seen.height - 1) == desktop_colour;
+        };
+        return output != no_window && wait_until(desktop_shown, 10s) ? output : no_window;
     }
 };
 
@@ -116,7 +144,8 @@ TEST_F(OstrelWaylandTest, TitleBarsCloseButtonEndsTheProgram)
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE("window " + std::to_string(run));
         const window_geometry size = geometry_of(output);
-        move_pointer(output, size.width / 2, size.height / 2);
+        ASSERT_TRUE(point_at(output, size.width / 2, size.height / 2))
+            << "Weston does not show the pointer where it was moved";
         program = launch(ostrel_path, dir, options);
 
         // Shown in full: the blank 320x240 window under a title bar.
