@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <string>
@@ -44,6 +45,18 @@ static void offer_only_window_drivers()
                            SDL_VERSIONNUM(1, 2, 50);
     setenv("SDL_VIDEODRIVER", over_sdl2 ? "x11,wayland" : "x11", 1);
 #endif
+}
+
+// On Wayland the program draws its window's title bar and close button itself
+// (SDL through libdecor), and they show only with a frame of the window
+// presented after them, so there the blank window is presented when it opens
+// and when it gains or loses the focus. Elsewhere the window manager draws
+// them, and nothing is presented: under sdl12-compat a presented frame starts
+// a renderer, which costs memory and, where the program runs emulated, seconds.
+static bool draws_own_decorations()
+{
+    char name[32];
+    return SDL_VideoDriverName(name, sizeof name) && strcmp(name, "wayland") == 0;
 }
 
 // Registered once the mixer is open, for the ways out that do not pass the
@@ -102,11 +115,9 @@ int main(int argc, char *argv[])
         SDL_Quit();
         exit(3);
     }
-    // The window stays blank, but its frame is presented: on Wayland the
-    // program draws the title bar and close button itself (SDL through
-    // libdecor), and they appear only with a frame of the window presented
-    // after them.
-    SDL_Flip(screen);
+    const bool own_decorations = draws_own_decorations();
+    if (own_decorations)
+        SDL_Flip(screen);
 
     while (!done) {
         release_finished_music();
@@ -117,9 +128,10 @@ int main(int argc, char *argv[])
                 on_key_event(event.key);
                 break;
             case SDL_ACTIVEEVENT:
-                // On Wayland the title bar is redrawn for the window's new
-                // state, but shows only with the window's next frame.
-                SDL_Flip(screen);
+                // The title bar is redrawn for the window's new state, but
+                // shows only with the window's next frame.
+                if (own_decorations)
+                    SDL_Flip(screen);
                 break;
             case SDL_QUIT:
                 done = 1;
