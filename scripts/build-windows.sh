@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds ostrel.exe and kavrin.exe for 64-bit Windows into build-windows/, each
-# with the DLLs it needs beside it, and writes build-windows/launcher.env: how
-# the tests run them here, through Wine in a prefix made once and cached.
+# Builds ostrel.exe and kavrin.exe for 64-bit Windows into build/windows/, each
+# with the DLLs it needs beside it. The tests run them through
+# scripts/wine-run.sh, the windows row's launcher in targets.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 
 deps=$(scripts/build-windows-deps.sh | tail -1)
-out=build-windows
+out=$(build_dir windows)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
     -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DDEMO_TEST_INTERPOSER=ON >/dev/null
@@ -24,30 +25,5 @@ for program in ostrel kavrin; do
     done
 done
 
-# The Wine prefix, made once for this version of Wine. Set-up is told not to
-# install Mono and Gecko, which nothing here needs.
-wine=/usr/lib/wine/wine64
-overrides="mscoree,mshtml="
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
-prefix=$cache/wine-prefix-$(dpkg-query -W -f='${Version}' wine64 | sha256sum | cut -c1-16)
-mkdir -p "$cache"
-exec 9>"$cache/wine-prefix.lock"
-flock 9
-if [ ! -f "$prefix/.complete" ]; then
-    echo "Making the Wine prefix $prefix"
-    rm -rf "$prefix"
-    env -u DISPLAY WINEARCH=win64 WINEPREFIX="$prefix" WINEDLLOVERRIDES="$overrides" WINEDEBUG=-all \
-        "$wine" wineboot --init
-    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w
-    touch "$prefix/.complete"
-fi
-exec 9>&-
-
-# Each program runs in a copy of the prefix: see scripts/wine-run.sh.
-cat >"$out/launcher.env" <<ENV
-# Written by scripts/build-windows.sh: the Windows programs run through Wine.
-DEMO_LAUNCHER=$PWD/scripts/wine-run.sh
-WINE_BASE_PREFIX=$prefix
-WINEDLLOVERRIDES=$overrides
-WINEDEBUG=-all
-ENV
+# The Wine prefix the tests run them in, made now rather than by the first test.
+scripts/wine-prefix.sh >/dev/null

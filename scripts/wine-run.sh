@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/wine-run.sh PROGRAM.exe [ARGUMENT...]: runs a Windows program through
 # Wine in a Wine prefix of its own, hard-linked from the one that
-# scripts/build-windows.sh made (WINE_BASE_PREFIX), and removed when the
-# program ends. Wine gives the keyboard to one window of a prefix at a time,
+# scripts/wine-prefix.sh makes (or WINE_BASE_PREFIX, if set), and removed when
+# the program ends. The windows row's launcher in targets.txt. Wine gives the keyboard to one window of a prefix at a time,
 # so programs run side by side, each against its own X server, would take
 # each other's keys in a shared one. The program keeps this script's process.
 set -euo pipefail
@@ -13,7 +13,10 @@ set -euo pipefail
 for fd in 0 1 2; do
     [ -e "/proc/$$/fd/$fd" ] || eval "exec $fd<>/dev/null"
 done
-base=${WINE_BASE_PREFIX:?WINE_BASE_PREFIX names the Wine prefix to start from}
+base=${WINE_BASE_PREFIX:-$("$(dirname "$0")/wine-prefix.sh")}
+# Wine's own messages stay out of the program's, and set-up installs no Mono
+# or Gecko into the copy.
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
 # Wine rewrites its registry files in place: those are copied, the rest linked.
 cp -al "$base/." "$prefix/"

@@ -53,7 +53,7 @@ TEST_P(KavrinClosedStreamTest, RunsAndQuitsAsUsual)
     options.env = {{"LP_NUM_THREADS", "1"}};
     options.unset_env = {"SDL_VIDEODRIVER"};
     options.closed_fds = c.fds;
-    start_program(KAVRIN_PATH, options);
+    start_program(kavrin_path(), options);
 
     tap_key(XK_a);
     key_down(XK_1);

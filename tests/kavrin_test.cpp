@@ -53,7 +53,7 @@ protected:
 
     void start(const launch_options &options = base_options())
     {
-        start_program(KAVRIN_PATH, options);
+        start_program(kavrin_path(), options);
     }
 
     std::vector<std::string> out_lines() const { return lines_of(read_file(program.stdout_path)); }
@@ -399,7 +399,7 @@ TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
     ASSERT_NE(reason, "");
     launch_options options = base_options();
     options.env["SDL_VIDEODRIVER"] = f.video_driver;
-    program = launch(KAVRIN_PATH, dir, options);
+    program = launch(kavrin_path(), dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(read_file(program.stderr_path), f.message + reason + eol());

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         OstrelTest::SetUp();
-        if (demo_target() != "native")
+        if (demo_target() != "amd64")
             GTEST_SKIP() << "the sound server tier runs the programs built for this machine; "
                          << demo_target() << " programs reach no PulseAudio of the tests";
         server = start_pulse_server(dir);
@@ -218,7 +218,7 @@ TEST_F(OstrelPulseTest, NoServerExitsWithStatusOne)
     options.env = pulse_client_env(none);
     options.env["SDL_AUDIODRIVER"] = "pulse";
     watch_window_mapping();
-    program = launch(ostrel_path, dir, options);
+    program = launch(ostrel_path(), dir, options);
     EXPECT_EQ(wait_exit(program, 10s), 1);
     EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!\n");
     EXPECT_EQ(read_file(program.stderr_path), "");

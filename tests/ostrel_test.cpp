@@ -200,7 +200,7 @@ TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
     launch_options options = audio_options();
     options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
     watch_window_mapping();
-    program = launch(OSTREL_PATH, dir, options);
+    program = launch(ostrel_path(), dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), 1);
     EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!" + eol());
     EXPECT_EQ(read_file(program.stderr_path), "");
@@ -215,7 +215,7 @@ TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
     ASSERT_NE(reason, "");
     launch_options options = audio_options();
     options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
-    program = launch(OSTREL_PATH, dir, options);
+    program = launch(ostrel_path(), dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), 2);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + eol());
@@ -225,21 +225,21 @@ TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
 TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
 {
     launch_options options = audio_options();
-    std::string ostrel = OSTREL_PATH;
+    std::string ostrel = ostrel_path();
     if (on_windows()) {
         // No LD_PRELOAD on Windows: a program loads the SDL.dll in its own
         // folder, so a copy of ostrel gets the interposer there, with the real
         // SDL beside it as SDL_real.dll.
         namespace fs = std::filesystem;
-        const fs::path interposer = FAIL_SET_VIDEO_MODE_PATH;
-        for (const auto &entry : fs::directory_iterator(fs::path(OSTREL_PATH).parent_path()))
+        const fs::path interposer = fail_set_video_mode_path();
+        for (const auto &entry : fs::directory_iterator(fs::path(ostrel_path()).parent_path()))
             if (entry.path().extension() == ".dll" || entry.path().extension() == ".exe")
                 fs::copy_file(entry.path(), dir / entry.path().filename());
         fs::copy_file(interposer, dir + "/SDL.dll", fs::copy_options::overwrite_existing);
         fs::copy_file(interposer.parent_path() / "SDL_real.dll", dir + "/SDL_real.dll");
-        ostrel = dir + "/" + fs::path(OSTREL_PATH).filename().string();
+        ostrel = dir + "/" + fs::path(ostrel_path()).filename().string();
     } else {
-        options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+        options.env["LD_PRELOAD"] = fail_set_video_mode_path();
     }
     watch_window_mapping();
     program = launch(ostrel, dir, options);

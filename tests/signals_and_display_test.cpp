@@ -20,7 +20,7 @@ namespace {
 
 struct program_case {
     const char *name;
-    const char *path;
+    std::string (*path)();
     bool draws; // draws frames in its loop (kavrin's OpenGL scene)
     // The disk audio driver asks for sound without pausing (some 50 to 150 MB
     // of capture a second), so that the mixer's thread is at work whenever
@@ -31,9 +31,9 @@ struct program_case {
 // How GoogleTest shows the cases, as in CTest's list of tests.
 void PrintTo(const program_case &c, std::ostream *out) { *out << c.name; }
 
-const program_case ostrel{"ostrel", OSTREL_PATH, false};
-const program_case kavrin{"kavrin", KAVRIN_PATH, true};
-const program_case ostrel_mixing{"ostrel_mixing", OSTREL_PATH, false, true};
+const program_case ostrel{"ostrel", ostrel_path, false};
+const program_case kavrin{"kavrin", kavrin_path, true};
+const program_case ostrel_mixing{"ostrel_mixing", ostrel_path, false, true};
 
 std::string down_line(unsigned long keysym)
 {
@@ -81,7 +81,7 @@ protected:
 
     void start(const program_case &which, const launch_options &options)
     {
-        start_program(which.path, options);
+        start_program(which.path(), options);
     }
 };
 
@@ -205,7 +205,7 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     if (!GetParam().draws) {
         ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 20.0));
     }
-    program = launch(GetParam().path, dir, options);
+    program = launch(GetParam().path(), dir, options);
     ASSERT_TRUE(wait_for_window_on(server.display, patience(10s)))
         << GetParam().name << " opened no window; stderr: " << read_file(program.stderr_path);
     ASSERT_TRUE(program_on_asked_runtime(program.pid));
