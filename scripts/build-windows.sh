@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds ostrel.exe and kavrin.exe for 64-bit Windows into build/windows/, each
 # with the DLLs it needs beside it. The tests run them through
-# scripts/wine-run.sh, the windows row's launcher in targets.txt.
+# scripts/wine-run.sh, the windows row's launcher in targets.txt. It makes no
+# Wine prefix: only running the programs needs one (scripts/wine-prefix.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/targets.sh
@@ -24,6 +25,3 @@ for program in ostrel kavrin; do
         cp -p "$dll" "$out/$program/"
     done
 done
-
-# The Wine prefix the tests run them in, made now rather than by the first test.
-scripts/wine-prefix.sh >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes dist/sdl-demos-<version>-windows-x86_64.zip: ostrel.exe and kavrin.exe,
-# the DLLs they need that Windows does not ship, the sample music, the README,
-# and the licence texts of everything shipped, in one folder.
+# the DLLs they need that Windows does not ship, the sample music, a page for
+# Windows users (README.txt) with a starter for each program, and the licence
+# texts of everything shipped, in one folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/targets.sh
@@ -35,8 +36,14 @@ scripts/windows-dlls.sh "$deps/bin" "$folder/ostrel.exe" "$folder/kavrin.exe" | 
     mkdir -p "$folder/licenses/$src"
     cp "$deps/licenses/$src"/* "$folder/licenses/$src/"
 done
-cp music/sonido.ogg README.md "$folder/"
-[ ! -f LICENSE ] || cp LICENSE "$folder/"
+cp music/sonido.ogg "$folder/"
+# The page and the starters for Windows users, and the licence, as Windows
+# text: CR LF line ends.
+windows_text() { sed 's/\r$//; s/$/\r/' "$1" >"$folder/$2"; }
+for file in README.txt start-ostrel.bat start-kavrin.bat; do
+    windows_text "packaging/windows/$file" "$file"
+done
+[ ! -f LICENSE ] || windows_text LICENSE LICENSE.txt
 
 mkdir -p dist
 rm -f "dist/$name.zip"

@@ -13,7 +13,8 @@
 // On Windows, INSTALLED_PREFIX is the unpacked release folder, which holds
 // everything, the DLLs the programs need among it. It has no desktop entries
 // or manual pages: a program there is started as Explorer starts it, in its
-// own folder.
+// own folder, or through its starter (start-<program>.bat, run by cmd), and
+// the release's own page, README.txt, gives what the manual pages give.
 #include "desktop_entry.h"
 #include "kavrin_scene.h"
 #include "pcm.h"
@@ -27,12 +28,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -110,6 +116,87 @@ protected:
             << "Path=" << entry.value("Path") << " is not a folder of the install (an install "
             << "staged with --prefix keeps the configured paths: stage it with DESTDIR)";
         start_program(path, options);
+    }
+
+    // Starts a starter of the Windows release as Explorer does on a double
+    // click, through cmd, from another folder (the test's own).
+    void start_from_starter(const std::string &name, launch_options options)
+    {
+        options.unset_env.push_back("SDL_VIDEODRIVER");
+        ASSERT_NO_FATAL_FAILURE(set_starter_args(name, options));
+        ASSERT_NO_FATAL_FAILURE(open_window("cmd", options));
+        focus_window(window);
+    }
+
+    // cmd's arguments that run a program's starter, once it is found there,
+    // from the test's own folder.
+    void set_starter_args(const std::string &name, launch_options &options)
+    {
+        const std::string path = installed(bin_subdir() + "/start-" + name + ".bat");
+        ASSERT_TRUE(std::filesystem::exists(path)) << path << " is not in the release";
+        std::string windows_path = "Z:" + path;
+        std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+        options.args = {"/c", windows_path};
+        options.cwd = dir;
+    }
+
+    // ostrel, started with its sound going to capture: silent until M, then
+    // the installed sample is heard; closing the window ends it with 0, and
+    // nothing is printed.
+    void expect_plays_the_sample_on_m(const std::string &capture)
+    {
+        const auto frames_in = [](double seconds) {
+            return static_cast<size_t>(seconds * recorded_rate());
+        };
+        const auto grow_by = [&](double seconds) {
+            const size_t target = capture_frames(capture) + frames_in(seconds);
+            return wait_until([&] { return capture_frames(capture) >= target; }, patience(15s));
+        };
+        ASSERT_TRUE(grow_by(0.3));
+        const auto before = read_capture(capture);
+        EXPECT_LT(rms(before.data(), before.size()), 300.0) << "sound before M was pressed";
+
+        tap_key(XK_m);
+        ASSERT_TRUE(grow_by(1.5));
+        const auto samples = read_capture(capture);
+        const size_t tail = frames_in(1.0);
+        ASSERT_GE(samples.size(), tail);
+        EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0)
+            << "the sample is not heard: ostrel ran in "
+            << std::filesystem::read_symlink("/proc/" + std::to_string(program.pid) + "/cwd");
+
+        request_close(window);
+        EXPECT_EQ(wait_exit(program, patience(5s)), 0);
+        EXPECT_EQ(read_file(program.stdout_path), "");
+        EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), capture), "");
+    }
+
+    // kavrin, started: its window titled "SDL" shows its scene; it reports a
+    // key where its terminal would show it, and Escape ends it with 0.
+    void expect_draws_reports_and_ends_on_escape()
+    {
+        // The caption is set once the window is open: wait for it.
+        EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
+            << "the title is \"" << window_title(window) << "\"";
+        const image frame = wait_for_first_frame(window, patience(5s));
+        ASSERT_EQ(frame.width, 640);
+        ASSERT_EQ(frame.height, 480);
+        const scene_check check = check_against_model(frame);
+        EXPECT_EQ(check.faults, std::vector<std::string>{});
+        EXPECT_GT(check.lit, 50000);
+
+        tap_key(XK_a);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const auto lines = lines_of(read_file(program.stdout_path));
+                return std::find(lines.begin(), lines.end(), "Evento KEY DOWN. Tecla=97") !=
+                       lines.end();
+            },
+            patience(5s)))
+            << read_file(program.stdout_path);
+        tap_key(XK_Escape);
+        EXPECT_EQ(wait_exit(program, patience(5s)), 0);
+        EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
     }
 };
 
@@ -208,6 +295,8 @@ std::vector<page_link> links_of(const std::string &page)
 // install points them at the installed files, or makes them plain text).
 TEST_F(InstalledTest, ReadmeIsInstalled)
 {
+    if (on_windows())
+        GTEST_SKIP() << "the Windows release has a page of its own";
     const std::string readme = installed(doc_subdir() + "/README.md");
     ASSERT_TRUE(std::filesystem::exists(readme)) << readme << " is not installed";
     const std::vector<std::string> lines = lines_of(read_file(readme));
@@ -270,31 +359,7 @@ TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
     launch_options options;
     options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
     ASSERT_NO_FATAL_FAILURE(start_from_entry("ostrel", options));
-
-    const auto frames_in = [](double seconds) {
-        return static_cast<size_t>(seconds * recorded_rate());
-    };
-    const auto grow_by = [&](double seconds) {
-        const size_t target = capture_frames(capture) + frames_in(seconds);
-        return wait_until([&] { return capture_frames(capture) >= target; }, patience(15s));
-    };
-    ASSERT_TRUE(grow_by(0.3));
-    const auto before = read_capture(capture);
-    EXPECT_LT(rms(before.data(), before.size()), 300.0) << "sound before M was pressed";
-
-    tap_key(XK_m);
-    ASSERT_TRUE(grow_by(1.5));
-    const auto samples = read_capture(capture);
-    const size_t tail = frames_in(1.0);
-    ASSERT_GE(samples.size(), tail);
-    EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0)
-        << "the sample is not heard: ostrel ran in "
-        << std::filesystem::read_symlink("/proc/" + std::to_string(program.pid) + "/cwd");
-
-    request_close(window);
-    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
-    EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), capture), "");
+    expect_plays_the_sample_on_m(capture);
 }
 
 // kavrin started from its entry opens its window titled "SDL" and draws its
@@ -304,27 +369,7 @@ TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
     launch_options options;
     options.env = {{"LP_NUM_THREADS", "1"}};
     ASSERT_NO_FATAL_FAILURE(start_from_entry("kavrin", options));
-    // The caption is set once the window is open: wait for it.
-    EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, patience(5s)))
-        << "the title is \"" << window_title(window) << "\"";
-    const image frame = wait_for_first_frame(window, patience(5s));
-    ASSERT_EQ(frame.width, 640);
-    ASSERT_EQ(frame.height, 480);
-    const scene_check check = check_against_model(frame);
-    EXPECT_EQ(check.faults, std::vector<std::string>{});
-    EXPECT_GT(check.lit, 50000);
-
-    tap_key(XK_a);
-    EXPECT_TRUE(wait_until(
-        [&] {
-            const auto lines = lines_of(read_file(program.stdout_path));
-            return std::find(lines.begin(), lines.end(), "Evento KEY DOWN. Tecla=97") != lines.end();
-        },
-        patience(5s)))
-        << read_file(program.stdout_path);
-    tap_key(XK_Escape);
-    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
-    EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo" + eol());
+    expect_draws_reports_and_ends_on_escape();
 }
 
 std::string lower(std::string s)
@@ -396,5 +441,205 @@ TEST_F(InstalledTest, ShipsEveryDllTheProgramsNeedAndNoOther)
     // The music demo plays Ogg Vorbis through SDL_mixer's own link to libvorbisfile.
     EXPECT_TRUE(needed.count("libvorbisfile-3.dll")) << "SDL_mixer.dll does not import libvorbisfile";
 }
+
+// Text as Windows writes it: every line ended by CR LF, and no CR elsewhere.
+bool is_windows_text(const std::string &text)
+{
+    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            return false;
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return false;
+    }
+    return true;
+}
+
+// The text with every run of white space, line ends included, made one space.
+std::string one_line(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct table_message {
+    std::string status; // empty in a table without statuses
+    std::string message;
+};
+
+// The messages of the README's tables: the first `quoted` text of each row's
+// Message or Line column, with the row's Status if the table has one.
+std::vector<table_message> readme_messages(const std::string &readme)
+{
+    const auto cells_of = [](const std::string &row) {
+        std::vector<std::string> cells;
+        size_t start = row.find('|') + 1;
+        for (size_t bar; (bar = row.find('|', start)) != std::string::npos; start = bar + 1) {
+            const std::string cell = row.substr(start, bar - start);
+            const size_t first = cell.find_first_not_of(' ');
+            cells.push_back(first == std::string::npos
+                                ? ""
+                                : cell.substr(first, cell.find_last_not_of(' ') + 1 - first));
+        }
+        return cells;
+    };
+    std::vector<table_message> found;
+    std::vector<std::string> header;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] != '|') {
+            header.clear();
+            continue;
+        }
+        const std::vector<std::string> cells = cells_of(line);
+        if (header.empty()) {
+            header = cells;
+            continue;
+        }
+        table_message row;
+        for (size_t i = 0; i < cells.size() && i < header.size(); ++i) {
+            if (header[i] == "Status")
+                row.status = cells[i];
+            const size_t open = cells[i].find('`');
+            const size_t close = cells[i].find('`', open + 1);
+            if ((header[i] == "Message" || header[i] == "Line") && close != std::string::npos)
+                row.message = cells[i].substr(open + 1, close - open - 1);
+        }
+        if (!row.message.empty())
+            found.push_back(row);
+    }
+    return found;
+}
+
+// The Windows release's own page, its starters and the licence are Windows
+// text. The page gives every message of the README's tables, with its
+// status, names the starters, the sample and every DLL shipped (whose
+// licences it gives); the Linux README is not shipped.
+TEST_F(InstalledTest, WindowsPageGivesEveryMessageAndStatus)
+{
+    if (!on_windows())
+        GTEST_SKIP() << "the page is the Windows release's";
+    namespace fs = std::filesystem;
+    const fs::path folder = installed(bin_subdir());
+    for (const char *name : {"README.txt", "LICENSE.txt", "start-ostrel.bat", "start-kavrin.bat"}) {
+        EXPECT_TRUE(fs::exists(folder / name)) << name << " is not in the release";
+        EXPECT_TRUE(is_windows_text(read_file(folder / name))) << name << " is not CR LF text";
+    }
+    EXPECT_FALSE(fs::exists(folder / "README.md")) << "the Linux README is in the release";
+
+    const std::string page = one_line(read_file(folder / "README.txt"));
+    const std::vector<table_message> messages = readme_messages(read_file(SOURCE_README));
+    ASSERT_TRUE(std::any_of(messages.begin(), messages.end(), [](const table_message &m) {
+        return m.status == "1" && m.message == "Unable to open audio!";
+    })) << "no messages found in the README's tables";
+    for (const table_message &m : messages) {
+        const std::string wanted =
+            m.status.empty() ? "\"" + m.message + "\"" : "Status " + m.status + ": \"" + m.message + "\"";
+        EXPECT_NE(page.find(wanted), std::string::npos) << "the page does not give " << wanted;
+    }
+    for (const char *name : {"start-ostrel.bat", "start-kavrin.bat", "\"sonido.ogg\"", "LICENSE.txt"})
+        EXPECT_NE(page.find(name), std::string::npos) << "the page does not name " << name;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".dll") {
+            EXPECT_NE(page.find(entry.path().filename().string()), std::string::npos)
+                << "the page does not give " << entry.path().filename() << "'s licence";
+        }
+    }
+}
+
+// ostrel's starter, run through cmd from another folder, starts it in the
+// release's folder: it plays the shipped sample on M. Ended normally, the
+// starter shows nothing more and ends with 0.
+TEST_F(InstalledTest, MusicDemoFromItsStarterPlaysTheShippedSample)
+{
+    if (!on_windows())
+        GTEST_SKIP() << "the starters are the Windows release's";
+    const std::string capture = dir + "/capture.raw";
+    launch_options options;
+    options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
+    ASSERT_NO_FATAL_FAILURE(start_from_starter("ostrel", options));
+    expect_plays_the_sample_on_m(capture);
+}
+
+// kavrin's starter: the scene, the reports in its console, and 0 on Escape.
+TEST_F(InstalledTest, InputDemoFromItsStarterDrawsAndReports)
+{
+    if (!on_windows())
+        GTEST_SKIP() << "the starters are the Windows release's";
+    launch_options options;
+    options.env = {{"LP_NUM_THREADS", "1"}};
+    ASSERT_NO_FATAL_FAILURE(start_from_starter("kavrin", options));
+    expect_draws_reports_and_ends_on_escape();
+}
+
+struct failing_start {
+    const char *program;
+    const char *variable; // set so that the program cannot start
+    const char *value;
+    bool on_stdout;       // where the program's message goes
+    const char *message;  // how it starts
+    int status;
+};
+
+void PrintTo(const failing_start &f, std::ostream *out) { *out << f.program; }
+
+class StarterFailureTest : public InstalledTest,
+                           public testing::WithParamInterface<failing_start> {};
+
+// A program that fails to start leaves its starter's console open: its
+// message, then its status, and the starter waits for a key before it ends
+// with that status.
+TEST_P(StarterFailureTest, ShowsTheMessageAndStatusUntilAKey)
+{
+    if (!on_windows())
+        GTEST_SKIP() << "the starters are the Windows release's";
+    const failing_start &f = GetParam();
+    // The key is typed through a pipe, which a starter that has already
+    // ended no longer reads: the test must see that, not die of SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    int keys[2];
+    ASSERT_EQ(pipe2(keys, O_CLOEXEC), 0);
+    launch_options options;
+    options.unset_env.push_back("SDL_VIDEODRIVER");
+    options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", dir + "/capture.raw"}};
+    options.env[f.variable] = f.value;
+    ASSERT_NO_FATAL_FAILURE(set_starter_args(f.program, options));
+    options.stdin_fd = keys[0];
+    program = launch("cmd", dir, options);
+    close(keys[0]);
+
+    const std::string status_line = std::string(f.program) + " ended with status " +
+                                    std::to_string(f.status) + ": see README.txt." + eol();
+    EXPECT_TRUE(wait_until(
+        [&] { return read_file(program.stdout_path).find(status_line) != std::string::npos; },
+        patience(10s)))
+        << "stdout: " << read_file(program.stdout_path) << "\nstderr: "
+        << read_file(program.stderr_path);
+    const std::string shown = read_file(f.on_stdout ? program.stdout_path : program.stderr_path);
+    EXPECT_EQ(shown.compare(0, strlen(f.message), f.message), 0) << shown;
+    // Still waiting a moment later; a key ends it.
+    EXPECT_EQ(wait_exit(program, 2s), std::nullopt) << "the starter did not wait for a key";
+    EXPECT_EQ(write(keys[1], "x", 1), 1);
+    EXPECT_EQ(wait_exit(program, patience(5s)), f.status);
+    close(keys[1]);
+}
+
+// No audio device for ostrel; no video driver for kavrin.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, StarterFailureTest,
+    testing::Values(failing_start{"ostrel", "SDL_AUDIODRIVER", "no_such_audio_driver", true,
+                                  "Unable to open audio!", 1},
+                    failing_start{"kavrin", "SDL_VIDEODRIVER", "no_such_video_driver", false,
+                                  "Unable to initialize SDL: ", 1}),
+    [](const testing::TestParamInfo<failing_start> &p) { return std::string(p.param.program); });
 
 } // namespace

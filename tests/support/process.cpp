@@ -121,9 +121,9 @@ running_program launch(const std::string &path, const std::string &out_dir,
             _exit(126);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        const int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, STDIN_FILENO);
-        for (const int fd : {out, err, null_in})
+        const int in = options.stdin_fd >= 0 ? options.stdin_fd : open("/dev/null", O_RDONLY);
+        dup2(in, STDIN_FILENO);
+        for (const int fd : {out, err, in})
             if (fd > STDERR_FILENO)
                 close(fd);
         for (const int fd : options.closed_fds)

@@ -18,6 +18,7 @@ struct launch_options {
     std::map<std::string, std::string> env;    // then set in the child
     bool merge_stderr = false;                 // both streams into the stdout file
     int stdout_fd = -1;                        // if >= 0, stdout goes here instead of a file
+    int stdin_fd = -1;                         // if >= 0, stdin comes from here, not /dev/null
     std::vector<int> closed_fds;               // standard streams the program starts without
     bool this_machine = false;                 // a tool of this machine: no target's launcher
     bool terminal = false;                     // a terminal of its own, on which nothing is typed
