@@ -11,6 +11,12 @@ wine=/usr/lib/wine/wine64
 overrides="mscoree,mshtml="
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
 prefix=$cache/wine-prefix-$(dpkg-query -W -f='${Version}' wine64 | sha256sum | cut -c1-16)
+# A finished prefix is never changed again: it needs no lock (and its cache
+# may be read-only).
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
 mkdir -p "$cache"
 exec 9>"$cache/wine-prefix.lock"
 flock 9
