@@ -73,8 +73,7 @@ configure build/tsan -DSANITIZE=thread
 rm -rf "$reports" && mkdir -p "$reports"
 (
     export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$reports/tsan"
-    ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" \
-        -R '^(Pieces|Piece)/MusicToggle|^OstrelTest\.|^Arguments/OstrelArgumentsTest|^Gaps/OstrelQuickPressesTest'
+    ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --label-regex '^(threading|in_process)$'
 )
 check_reports
 echo "== reliability checks passed"
