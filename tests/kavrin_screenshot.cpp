@@ -3,6 +3,7 @@
 // its projection gives, written as a PNG. scripts/make-screenshot.sh runs it.
 #include "kavrin_scene.h"
 #include "png_file.h"
+#include "x11.h"
 #include "process.h"
 #include "xvfb.h"
 

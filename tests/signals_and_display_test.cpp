@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -152,27 +153,15 @@ bool dumped_core(int status)
                           signal == SIGTRAP || signal == SIGSYS);
 }
 
-// True once the capture holds a sound from `offset` (in bytes) on; moves
-// `offset` past what was read. Only the new part is read each time: the
-// capture of a fast-running disk driver grows by megabytes a second.
-bool sound_since(const std::string &capture, std::streamoff &offset)
+// True once the capture holds a sound from frame `from` on; moves `from`
+// past what was read. Only the new part is read each time: the capture of a
+// fast-running disk driver grows by megabytes a second.
+bool sound_since(const std::string &capture, size_t &from)
 {
-    std::ifstream in(capture, std::ios::binary);
-    in.seekg(offset);
-    std::vector<char> buf(1 << 16);
-    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 1) {
-        const auto got = static_cast<size_t>(in.gcount()) & ~size_t{1};
-        for (size_t i = 0; i < got; i += 2) {
-            const auto sample = static_cast<int16_t>(static_cast<unsigned char>(buf[i]) |
-                                                     static_cast<unsigned char>(buf[i + 1]) << 8);
-            if (sample > 1000 || sample < -1000)
-                return true;
-        }
-        offset += static_cast<std::streamoff>(got);
-        if (got < buf.size())
-            break;
-    }
-    return false;
+    const std::vector<int16_t> left = read_capture(capture, from);
+    from += left.size();
+    return std::any_of(left.begin(), left.end(),
+                       [](int16_t sample) { return sample > 1000 || sample < -1000; });
 }
 
 class LostDisplayTest : public ProgramTest, public testing::WithParamInterface<program_case> {
@@ -219,7 +208,7 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
         // A press that comes while the program is still taking in the focus
         // can be lost; it is made again until the piece is heard. Sound at
         // any time is the sign, so a later press stopping it does no harm.
-        std::streamoff heard_to = 0;
+        size_t heard_to = 0;
         bool heard = false;
         for (int press = 0; press < 4 && !heard; ++press) {
             ASSERT_TRUE(tap_key_on(server.display, XK_m, patience(5s)));

@@ -3,7 +3,7 @@
 // window against it. Shared by kavrin's tests and the screenshot test.
 #pragma once
 
-#include "x11.h"
+#include "image.h"
 
 #include <string>
 #include <vector>

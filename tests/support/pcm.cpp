@@ -8,11 +8,12 @@
 #include <sstream>
 #include <sys/stat.h>
 
-std::vector<int16_t> read_capture(const std::string &path)
+std::vector<int16_t> read_capture(const std::string &path, size_t from)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t frame_bytes = 2 * static_cast<size_t>(capture_channels);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from * frame_bytes));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> left(bytes.size() / frame_bytes);
     for (size_t i = 0; i < left.size(); ++i) {
         const auto *b = reinterpret_cast<const unsigned char *>(&bytes[i * frame_bytes]);
