@@ -35,7 +35,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -272,9 +271,26 @@ struct page_link {
     std::string target;
 };
 
+// The links of one line: "[" text "](" target ")", with or without the "!"
+// of an image before it; the text holds no "]" and the target no ")".
+// (A hand-made scan: GCC 12 warns inside <regex> in the sanitizer builds.)
+static void add_links_of_line(const std::string &line, std::vector<page_link> &links)
+{
+    for (size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
+        const size_t close = line.find(']', open);
+        if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '(')
+            continue;
+        const size_t end = line.find(')', close + 2);
+        if (end == std::string::npos)
+            continue;
+        const size_t start = open > 0 && line[open - 1] == '!' ? open - 1 : open;
+        links.push_back({line.substr(start, end + 1 - start), line.substr(close + 2, end - close - 2)});
+        open = end;
+    }
+}
+
 std::vector<page_link> links_of(const std::string &page)
 {
-    static const std::regex link(R"(!?\[[^\]]*\]\(([^)]*)\))");
     std::vector<page_link> links;
     bool in_code = false;
     for (const std::string &line : lines_of(page)) {
@@ -282,12 +298,23 @@ std::vector<page_link> links_of(const std::string &page)
             in_code = !in_code;
             continue;
         }
-        if (in_code)
-            continue;
-        for (std::sregex_iterator it(line.begin(), line.end(), link), end; it != end; ++it)
-            links.push_back({(*it)[0], (*it)[1]});
+        if (!in_code)
+            add_links_of_line(line, links);
     }
     return links;
+}
+
+// A URL ("scheme:..."), an anchor in the page, or an absolute path.
+static bool is_relative_link(const std::string &target)
+{
+    if (target.empty() || target[0] == '#' || target[0] == '/')
+        return false;
+    const size_t colon = target.find(':');
+    if (colon == std::string::npos || !std::isalpha(static_cast<unsigned char>(target[0])))
+        return true;
+    return !std::all_of(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' || c == '-';
+    });
 }
 
 // The README went where the documentation goes, as it is in the sources, line
@@ -330,10 +357,9 @@ TEST_F(InstalledTest, EveryLinkOfTheInstalledPagesLeadsToAnInstalledFile)
     }
     std::set<fs::path> reached = {doc_dir / "README.md", doc_dir / "copyright",
                                   doc_dir / "changelog.gz"};
-    static const std::regex not_relative("^([A-Za-z][A-Za-z0-9+.-]*:|#|/).*");
     for (const fs::path &page : pages) {
         for (const page_link &link : links_of(read_file(page.string()))) {
-            if (std::regex_match(link.target, not_relative))
+            if (!is_relative_link(link.target))
                 continue;
             const fs::path file =
                 (page.parent_path() / link.target.substr(0, link.target.find('#'))).lexically_normal();
