@@ -154,14 +154,22 @@ bool dumped_core(int status)
 }
 
 // True once the capture holds a sound from frame `from` on; moves `from`
-// past what was read. Only the new part is read each time: the capture of a
-// fast-running disk driver grows by megabytes a second.
+// past what was read. Only the new part is read each time, a piece at a
+// time, up to the first sound: the capture of a fast-running disk driver
+// grows by megabytes a second.
 bool sound_since(const std::string &capture, size_t &from)
 {
-    const std::vector<int16_t> left = read_capture(capture, from);
-    from += left.size();
-    return std::any_of(left.begin(), left.end(),
-                       [](int16_t sample) { return sample > 1000 || sample < -1000; });
+    constexpr size_t piece = 16384;
+    for (;;) {
+        const std::vector<int16_t> left = read_capture(capture, from, piece);
+        const auto loud = std::find_if(left.begin(), left.end(),
+                                       [](int16_t sample) { return sample > 1000 || sample < -1000; });
+        if (loud != left.end())
+            return true;
+        from += left.size();
+        if (left.size() < piece)
+            return false;
+    }
 }
 
 class LostDisplayTest : public ProgramTest, public testing::WithParamInterface<program_case> {
