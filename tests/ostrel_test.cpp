@@ -1,6 +1,7 @@
 // ostrel end to end: the real program in Xvfb, keys through XTEST, and the
 // sound it makes recorded by SDL's disk audio driver.
 #include "ostrel_fixture.h"
+#include "pulse.h"
 #include "sdl_reason.h"
 
 #include <X11/keysym.h>
@@ -192,44 +193,27 @@ TEST_F(OstrelTest, ClosingTheWindowEndsWithStatusZero)
     }
 }
 
-// No usable audio device: one line on standard output, status 1, and no
-// window was ever shown.
-TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
-{
-    write_tune("sonido.ogg", 1, 0.3);
-    launch_options options = audio_options();
-    options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
-    watch_window_mapping();
-    program = launch(ostrel_path(), dir, options);
-    EXPECT_EQ(wait_exit(program, patience(10s)), 1);
-    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!" + eol());
-    EXPECT_EQ(read_file(program.stderr_path), "");
-    EXPECT_EQ(windows_mapped(), 0);
-}
+// How ostrel fails to start: each way with its message, on the stream and in
+// the words the program's page gives, and its status; no window is ever shown
+// (where SDL's video starts at all).
+enum class failure { no_audio_device, no_sound_server, no_video, unopenable_window };
 
-// SDL cannot start its video but the mixer opens: the reason SDL gave at
-// the failure, and status 2.
-TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
-{
-    const std::string reason = sdl_init_reason("no_such_video_driver");
-    ASSERT_NE(reason, "");
-    launch_options options = audio_options();
-    options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
-    program = launch(ostrel_path(), dir, options);
-    EXPECT_EQ(wait_exit(program, patience(10s)), 2);
-    EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + eol());
-}
+struct start_failure {
+    const char *name;
+    failure what;
+    int status;
+};
 
-// The window cannot be opened: SDL's reason, and status 3.
-TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
-{
-    launch_options options = audio_options();
-    std::string ostrel = ostrel_path();
-    if (on_windows()) {
-        // No LD_PRELOAD on Windows: a program loads the SDL.dll in its own
-        // folder, so a copy of ostrel gets the interposer there, with the real
-        // SDL beside it as SDL_real.dll.
+void PrintTo(const start_failure &f, std::ostream *out) { *out << f.name; }
+
+class OstrelStartFailureTest : public OstrelTest, public testing::WithParamInterface<start_failure> {
+protected:
+    // A copy of ostrel in the test's folder that loads the interposer: there
+    // is no LD_PRELOAD on Windows, but a program loads the SDL.dll in its own
+    // folder, so the copy gets the interposer there, with the real SDL beside
+    // it as SDL_real.dll.
+    std::string ostrel_with_interposer_dll() const
+    {
         namespace fs = std::filesystem;
         const fs::path interposer = fail_set_video_mode_path();
         for (const auto &entry : fs::directory_iterator(fs::path(ostrel_path()).parent_path()))
@@ -237,17 +221,77 @@ TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
                 fs::copy_file(entry.path(), dir / entry.path().filename());
         fs::copy_file(interposer, dir + "/SDL.dll", fs::copy_options::overwrite_existing);
         fs::copy_file(interposer.parent_path() / "SDL_real.dll", dir + "/SDL_real.dll");
-        ostrel = dir + "/" + fs::path(ostrel_path()).filename().string();
-    } else {
-        options.env["LD_PRELOAD"] = fail_set_video_mode_path();
+        return dir + "/" + fs::path(ostrel_path()).filename().string();
     }
-    watch_window_mapping();
+};
+
+TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
+{
+    launch_options options = audio_options();
+    std::string ostrel = ostrel_path();
+    std::string out, err;
+    bool video_starts = true;
+    std::chrono::milliseconds limit = patience(10s);
+    switch (GetParam().what) {
+    case failure::no_audio_device:
+        // No usable audio device: one line on standard output.
+        write_tune("sonido.ogg", 1, 0.3);
+        options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
+        out = "Unable to open audio!" + eol();
+        break;
+    case failure::no_sound_server: {
+        // The sound server is not there: as no audio device.
+        if (demo_target() != "amd64")
+            GTEST_SKIP() << "the sound server tier runs the programs built for this machine; "
+                         << demo_target() << " programs reach no PulseAudio of the tests";
+        write_tune("sonido.ogg", 1, 0.3);
+        options.env = pulse_client_env(absent_pulse_server(dir + "/nothing"));
+        options.env["SDL_AUDIODRIVER"] = "pulse";
+        limit = 10s;
+        out = "Unable to open audio!\n";
+        break;
+    }
+    case failure::no_video: {
+        // SDL cannot start its video but the mixer opens: the reason SDL gave
+        // at the failure.
+        const std::string reason = sdl_init_reason("no_such_video_driver");
+        ASSERT_NE(reason, "");
+        options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
+        err = "Unable to initialize SDL: " + reason + eol();
+        video_starts = false;
+        break;
+    }
+    case failure::unopenable_window:
+        // The window cannot be opened: SDL's reason.
+        if (on_windows())
+            ostrel = ostrel_with_interposer_dll();
+        else
+            options.env["LD_PRELOAD"] = fail_set_video_mode_path();
+        err = "Unable to open window: test interposer refuses the video mode" + eol();
+        break;
+    }
+    if (video_starts)
+        watch_window_mapping();
     program = launch(ostrel, dir, options);
-    EXPECT_EQ(wait_exit(program, patience(10s)), 3);
-    EXPECT_EQ(windows_mapped(), 0);
-    EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode" + eol());
+    EXPECT_EQ(wait_exit(program, limit), GetParam().status);
+    if (video_starts) {
+        EXPECT_EQ(windows_mapped(), 0);
+    }
+    EXPECT_EQ(read_file(program.stdout_path), out);
+    if (err.empty()) {
+        EXPECT_EQ(read_file(program.stderr_path), "");
+    } else {
+        EXPECT_EQ(program_stderr(), err);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StartFailures, OstrelStartFailureTest,
+    testing::Values(start_failure{"NoAudioDevice", failure::no_audio_device, 1},
+                    start_failure{"NoSoundServer", failure::no_sound_server, 1},
+                    start_failure{"NoVideo", failure::no_video, 2},
+                    start_failure{"UnopenableWindow", failure::unopenable_window, 3}),
+    [](const testing::TestParamInfo<start_failure> &f) { return std::string(f.param.name); });
 
 // The sample that the run command plays is a real, playable Ogg Vorbis file.
 TEST_F(OstrelTest, ShippedSamplePlays)
