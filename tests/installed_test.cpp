@@ -188,7 +188,7 @@ protected:
         EXPECT_TRUE(wait_until(
             [&] {
                 const auto lines = lines_of(read_file(program.stdout_path));
-                return std::find(lines.begin(), lines.end(), "Evento KEY DOWN. Tecla=97") !=
+                return std::find(lines.begin(), lines.end(), down_line(XK_a)) !=
                        lines.end();
             },
             patience(5s)))
@@ -392,8 +392,7 @@ TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
 // scene; it reports a key where its terminal would show it, and Escape ends it.
 TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
 {
-    launch_options options;
-    options.env = {{"LP_NUM_THREADS", "1"}};
+    launch_options options = kavrin_options();
     ASSERT_NO_FATAL_FAILURE(start_from_entry("kavrin", options));
     expect_draws_reports_and_ends_on_escape();
 }
@@ -601,8 +600,7 @@ TEST_F(InstalledTest, InputDemoFromItsStarterDrawsAndReports)
 {
     if (!on_windows())
         GTEST_SKIP() << "the starters are the Windows release's";
-    launch_options options;
-    options.env = {{"LP_NUM_THREADS", "1"}};
+    launch_options options = kavrin_options();
     ASSERT_NO_FATAL_FAILURE(start_from_starter("kavrin", options));
     expect_draws_reports_and_ends_on_escape();
 }

@@ -2,6 +2,7 @@
 // SIGTERM (a quit request, status 0), and the X server going away under them
 // (they end within 2 s, without hanging or dumping core). Also a burst of
 // typing into kavrin, which must report every key, in order.
+#include "kavrin_scene.h"
 #include "pcm.h"
 #include "program_test.h"
 #include "x11.h"
@@ -36,21 +37,11 @@ const program_case ostrel{"ostrel", ostrel_path, false};
 const program_case kavrin{"kavrin", kavrin_path, true};
 const program_case ostrel_mixing{"ostrel_mixing", ostrel_path, false, true};
 
-std::string down_line(unsigned long keysym)
-{
-    return "Evento KEY DOWN. Tecla=" + std::to_string(keysym);
-}
-std::string up_line(unsigned long keysym) { return "Evento KEY UP. Tecla=" + std::to_string(keysym); }
-
 // kavrin's lines, less the mouse reports: giving the window the focus moves
 // the pointer into it.
 std::vector<std::string> key_lines(const std::string &text)
 {
-    std::vector<std::string> out;
-    for (const std::string &line : lines_of(text))
-        if (line.rfind("Evento MOUSE MOVE.", 0) != 0)
-            out.push_back(line);
-    return out;
+    return without_motion(lines_of(text));
 }
 
 // Where two lists of lines first differ, for failure messages.
