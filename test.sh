@@ -60,11 +60,7 @@ target_env "$target" "$runtime"
 # A test labelled in_process runs a module built here, not the programs: it
 # runs only for the row whose programs the test build makes. One labelled
 # only_NAME runs only for the row NAME.
-excluded=()
-[ -z "$target_build" ] || excluded+=(in_process)
-for other in $(target_names); do
-    [ "$other" = "$target" ] || excluded+=("only_$other")
-done
+excluded=$(target_labels_excluded "$target")
 # The launcher is tried once before the suite: one that sets itself up (Wine's
 # prefix) does it before any test's time limit starts, and one that cannot run
 # fails here with its own message.
@@ -74,4 +70,4 @@ if [ -n "$target_launcher" ] && ! env "${target_env[@]}" "$target_launcher" --ve
 fi
 echo "Running the suite for the $target programs on the $runtime SDL 1.2 runtime: ${target_env[*]}"
 env "${target_env[@]}" ctest --test-dir "$test_build_dir" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" \
-    --label-exclude "^($(IFS='|'; echo "${excluded[*]}"))\$"
+    --label-exclude "$excluded"

@@ -6,6 +6,7 @@
 # ThreadSanitizer. Any sanitizer report from any process fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 root=$PWD
 jobs=$(nproc)
 
@@ -63,7 +64,8 @@ dri_driver=$(dpkg -L "libgl1-mesa-dri:$(dpkg --print-architecture)" | grep '/swr
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66:log_path=$reports/ubsan"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
     export LD_PRELOAD=$dri_driver
-    ctest --test-dir build/asan --output-on-failure --parallel "$jobs"
+    # The sanitizer builds' own programs are the amd64 row's.
+    ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --label-exclude "$(target_labels_excluded amd64)"
 )
 check_reports
 

@@ -9,6 +9,12 @@
 #                            for a target the table lacks
 #   target_env NAME RUNTIME  fills the array target_env with the environment
 #                            that runs the tests on NAME's programs on RUNTIME
+#   target_labels_excluded NAME
+#                            prints the CTest label regex of the tests that
+#                            do not run for NAME's programs: in_process (a
+#                            module built here, run in-process) unless the
+#                            test build makes NAME's programs, and
+#                            only_OTHER for every other row
 #   build_dir NAME           prints the build folder NAME: build/NAME
 #   test_build [TARGET...]   configures the one test build, build/tests (never
 #                            a sanitizer build), and
@@ -54,6 +60,16 @@ target_env() {
     sdl_runtime_env "$2" || return
     target_env=(DEMO_TARGET="$1" DEMO_PROGRAMS_DIR="$target_programs" DEMO_LAUNCHER="$target_launcher"
                 DEMO_PATIENCE="$target_patience" "${runtime_env[@]}")
+}
+
+target_labels_excluded() {
+    target_row "$1" || return
+    local excluded=() other
+    [ -z "$target_build" ] || excluded+=(in_process)
+    for other in $(target_names); do
+        [ "$other" = "$1" ] || excluded+=("only_$other")
+    done
+    echo "^($(IFS='|'; echo "${excluded[*]}"))\$"
 }
 
 build_dir() {
