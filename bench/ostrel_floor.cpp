@@ -1,7 +1,8 @@
 // The floor for ostrel's benchmark: the least code that does ostrel's work
-// (the same audio settings, a blank 320x240 window, events polled every 50 ms,
-// "sonido.ogg" played once through on a press of M, and halted and let go on
-// the next), so that the benchmark can measure ostrel against it.
+// (the same audio settings, a blank 320x240 window presented when it opens
+// and when its focus changes, events polled every 50 ms, "sonido.ogg" played
+// once through on a press of M, and halted and let go on the next), so that
+// the benchmark can measure ostrel against it.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -9,11 +10,14 @@
 
 int main(int, char **)
 {
+    SDL_Surface *screen = nullptr;
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0 ||
-        Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) != 0 || !SDL_SetVideoMode(320, 240, 0, 0)) {
+        Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) != 0 ||
+        !(screen = SDL_SetVideoMode(320, 240, 0, 0))) {
         fprintf(stderr, "ostrel_floor: %s\n", SDL_GetError());
         return 1;
     }
+    SDL_Flip(screen);
     Mix_Music *music = nullptr;
     for (;;) {
         SDL_Event event;
@@ -23,6 +27,8 @@ int main(int, char **)
                 SDL_Quit();
                 return 0;
             }
+            if (event.type == SDL_ACTIVEEVENT)
+                SDL_Flip(screen);
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_m) {
                 if (music) {
                     Mix_HaltMusic();

@@ -95,12 +95,18 @@ int main(int argc, char *argv[])
         exit(2);
     }
 
-    if (!SDL_SetVideoMode(320, 240, 0, 0)) {
+    SDL_Surface *const screen = SDL_SetVideoMode(320, 240, 0, 0);
+    if (!screen) {
         fprintf(stderr, "Unable to open window: %s\n", SDL_GetError());
         Mix_CloseAudio();
         SDL_Quit();
         exit(3);
     }
+    // The window stays blank, but its frame is presented: on Wayland the
+    // program draws the title bar and close button itself (SDL through
+    // libdecor), and they appear only with a frame of the window presented
+    // after them.
+    SDL_Flip(screen);
 
     while (!done) {
         release_finished_music();
@@ -109,6 +115,11 @@ int main(int argc, char *argv[])
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 on_key_event(event.key);
+                break;
+            case SDL_ACTIVEEVENT:
+                // On Wayland the title bar is redrawn for the window's new
+                // state, but shows only with the window's next frame.
+                SDL_Flip(screen);
                 break;
             case SDL_QUIT:
                 done = 1;

@@ -19,10 +19,11 @@ for option in "$@"; do
         --test)
             # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music
             # fixtures, libpng for the README's picture of kavrin, sdl12-compat, the
-            # second SDL 1.2 runtime, and PulseAudio with pactl and parec, the real
-            # sound server of ostrel's tests.
+            # second SDL 1.2 runtime, PulseAudio with pactl and parec, the real
+            # sound server of ostrel's tests, and Weston with libdecor's cairo
+            # plugin, a Wayland desktop for ostrel on sdl12-compat.
             packages+=(libgtest-dev libx11-dev libxtst-dev libpng-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
-                       libsdl1.2-compat pulseaudio pulseaudio-utils)
+                       libsdl1.2-compat pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo)
             ;;
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.

@@ -323,7 +323,19 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     options.env["SDL_DISKAUDIODELAY"] = emulated() ? "60" : "20";
     start(options);
     ASSERT_TRUE(record_for(0.5));
-    const long idle_kb = resident_kb(program.pid);
+    // The idle size is taken once it has settled: on sdl12-compat Mesa draws
+    // the window's first frame, and under an emulator it goes on growing the
+    // process for seconds after the window appears.
+    long idle_kb = resident_kb(program.pid);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::this_thread::sleep_for(250ms);
+            const long before = idle_kb;
+            idle_kb = resident_kb(program.pid);
+            return idle_kb - before < 256;
+        },
+        patience(10s)))
+        << "the resident size kept growing before any press: " << idle_kb << " kB";
     ASSERT_GT(idle_kb, 0);
 
     tap_key(XK_m);
