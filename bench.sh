@@ -9,6 +9,7 @@
 # Other options: --pairs N, --only kavrin|ostrel.
 set -euo pipefail
 cd "$(dirname "$0")"
+. scripts/targets.sh
 
 only=
 previous=
@@ -21,16 +22,15 @@ if [ "$only" = web ]; then
     short=()
     for arg in "$@"; do [ "$arg" != --short ] || short=(--short); done
     scripts/install-deps.sh --web
-    scripts/build-web.sh >/dev/null
+    target_row web
+    "$target_build" web >/dev/null
     scripts/web-test-deps.sh
-    WEB_SITE_DIR="$PWD/build-web/site" exec node tests/web/bench.js "${short[@]}"
+    WEB_SITE_DIR="$target_programs/site" exec node tests/web/bench.js "${short[@]}"
 fi
 
 scripts/install-deps.sh --test
-# A build of its own, optimized as ./run.sh builds, and never a sanitizer build.
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSANITIZE= >/dev/null
-cmake --build build-bench --parallel --target demo_bench >/dev/null
-. scripts/sdl-runtime.sh
+# The one test build, optimized as ./run.sh builds, and never a sanitizer build.
+test_build demo_bench >/dev/null
 sdl_runtime_env compat
 compat_dir=
 for setting in "${runtime_env[@]}"; do
@@ -38,4 +38,4 @@ for setting in "${runtime_env[@]}"; do
         LD_LIBRARY_PATH=*) compat_dir=${setting#LD_LIBRARY_PATH=}; compat_dir=${compat_dir%%:*} ;;
     esac
 done
-exec build-bench/bench/demo_bench --compat-library-dir "$compat_dir" "$@"
+exec "$test_build_dir/bench/demo_bench" --compat-library-dir "$compat_dir" "$@"

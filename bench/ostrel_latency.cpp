@@ -33,20 +33,6 @@ constexpr int loud = 2000;
 // Silence counts once it has lasted this long.
 constexpr double quiet_s = 0.2;
 
-// The left channel of the recording from frame `from` on.
-std::vector<int16_t> left_from(const std::string &path, size_t from)
-{
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from * 4));
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> left(bytes.size() / 4);
-    for (size_t i = 0; i < left.size(); ++i) {
-        const auto *b = reinterpret_cast<const unsigned char *>(&bytes[i * 4]);
-        left[i] = static_cast<int16_t>(b[0] | (b[1] << 8));
-    }
-    return left;
-}
-
 bool is_loud(int16_t sample)
 {
     return sample > loud || sample < -loud;
@@ -55,7 +41,7 @@ bool is_loud(int16_t sample)
 // The first loud frame at or after `from`, once it has been recorded.
 std::optional<size_t> first_sound(const std::string &path, size_t from)
 {
-    const auto samples = left_from(path, from);
+    const auto samples = read_capture(path, from);
     for (size_t i = 0; i < samples.size(); ++i)
         if (is_loud(samples[i]))
             return from + i;
@@ -66,7 +52,7 @@ std::optional<size_t> first_sound(const std::string &path, size_t from)
 // silence has followed it.
 std::optional<size_t> start_of_silence(const std::string &path, size_t from)
 {
-    const auto samples = left_from(path, from);
+    const auto samples = read_capture(path, from);
     size_t after_last = 0;
     for (size_t i = 0; i < samples.size(); ++i)
         if (is_loud(samples[i]))

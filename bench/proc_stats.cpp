@@ -27,11 +27,6 @@ long main_thread_wakeups(pid_t pid)
     return proc_field("/proc/" + id + "/task/" + id + "/status", "voluntary_ctxt_switches");
 }
 
-long status_kb(pid_t pid, const std::string &field)
-{
-    return proc_field("/proc/" + std::to_string(pid) + "/status", field);
-}
-
 long bytes_read(pid_t pid)
 {
     return proc_field("/proc/" + std::to_string(pid) + "/io", "rchar");

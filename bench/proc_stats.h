@@ -1,5 +1,5 @@
 // What Linux's /proc tells the benchmark about a running program: processor
-// time, context switches and resident memory.
+// time, context switches and reads.
 #pragma once
 
 #include <sys/types.h>
@@ -18,6 +18,4 @@ long main_thread_wakeups(pid_t pid);
 // /proc/PID/io): a sign that it is reading a file.
 long bytes_read(pid_t pid);
 
-// A memory figure from /proc/PID/status, in kB: "VmHWM" (peak resident),
-// "VmRSS" (resident now). -1 if it cannot be read.
-long status_kb(pid_t pid, const std::string &field);
+// Memory figures (status_kb, resident_kb) are the harness's: process.h.

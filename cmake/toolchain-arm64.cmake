@@ -9,9 +9,6 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "pkg-config for arm64")
 
-# Programs built here run on this machine through qemu's user-mode emulator.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
-
 # Libraries and headers for arm64 only; build tools from this machine.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

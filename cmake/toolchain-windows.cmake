@@ -1,6 +1,7 @@
 # Cross-building the demos for 64-bit Windows with mingw-w64, against the SDL 1.2
 # and SDL_mixer DLLs that scripts/build-windows-deps.sh makes; WINDOWS_DEPS_PREFIX
-# is the folder it prints. The programs run here through Wine.
+# is the folder it prints. The programs run here through Wine (the launcher of
+# the windows row in targets.txt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -26,6 +27,3 @@ set(ENV{PKG_CONFIG_PATH} "")
 # GCC runtimes inside them rather than in DLLs of their own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--subsystem,console" CACHE STRING "")
-
-find_program(WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE64})

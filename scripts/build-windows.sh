@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds ostrel.exe and kavrin.exe for 64-bit Windows into build-windows/, each
-# with the DLLs it needs beside it, and writes build-windows/launcher.env: how
-# the tests run them here, through Wine. It makes no Wine prefix: only running
-# the programs needs one (scripts/wine-prefix.sh).
+# Builds ostrel.exe and kavrin.exe for 64-bit Windows into build/windows/, each
+# with the DLLs it needs beside it. The tests run them through
+# scripts/wine-run.sh, the windows row's launcher in targets.txt. It makes no
+# Wine prefix: only running the programs needs one (scripts/wine-prefix.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 
 deps=$(scripts/build-windows-deps.sh | tail -1)
-out=build-windows
+out=$(build_dir windows)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
     -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DDEMO_TEST_INTERPOSER=ON >/dev/null
@@ -24,13 +25,3 @@ for program in ostrel kavrin; do
         cp -p "$dll" "$out/$program/"
     done
 done
-
-# Each program runs in a Wine prefix of its own, made from the one that
-# scripts/wine-prefix.sh makes once (WINE_BASE_PREFIX, which ./test.sh sets):
-# see scripts/wine-run.sh.
-cat >"$out/launcher.env" <<ENV
-# Written by scripts/build-windows.sh: the Windows programs run through Wine.
-DEMO_LAUNCHER=$PWD/scripts/wine-run.sh
-WINEDLLOVERRIDES=mscoree,mshtml=
-WINEDEBUG=-all
-ENV

@@ -16,43 +16,40 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/bare-root.sh
 . scripts/steps.sh
+. scripts/targets.sh
+. scripts/as-root.sh
 
 scripts/install-deps.sh --test --package --bare
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-build=build-tests-bare
+build=$(build_dir bare)
 machine=$PWD/$build/machine
 steps_log "$build/ci-bare-machine.log"
-clean_machine() { "${sudo[@]}" rm -rf "$machine"; }
+clean_machine() { as_root rm -rf "$machine"; }
 clean_machine
 trap clean_machine EXIT
 mkdir -p "$machine/tmp"
 
 bare_root
 step "Making the amd64 package: ./package.sh amd64" "Its messages are in the log." ./package.sh amd64
-version=$(sed -n 's/^project(sdl_demos VERSION \([^ ]*\)$/\1/p' CMakeLists.txt)
-deb=dist/sdl-demos_${version}_amd64.deb
+deb=dist/sdl-demos_$(project_version)_amd64.deb
 
-# The tests, built here, with the launcher that runs the programs in the root.
-step "Configuring the tests in $build/" "The log says what CMake could not find." \
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DDEMO_TARGET=native \
-    -DDEMO_PROGRAMS_DIR= -DDEMO_LAUNCHER="$PWD/scripts/in-bare-root.sh"
-step "Building the tests" "The compiler's messages are in the log." \
-    cmake --build "$build" --parallel --target bare_machine_test installed_test
-
+# The tests, from the one test build, with the launcher that runs the amd64
+# programs in the root.
+step "Building the tests in $(build_dir tests)/" "The log says what CMake or the compiler found." \
+    test_build bare_machine_test installed_test
+target_env amd64 classic
 # What the tests and the root share: a temporary folder of their own.
-tests_env=(TMPDIR="$machine/tmp")
+tests_env=("${target_env[@]}" DEMO_LAUNCHER="$PWD/scripts/in-bare-root.sh" TMPDIR="$machine/tmp")
 
 echo "A fresh clone of $(git rev-parse --short HEAD) on a bare machine: ./run.sh"
 bare_root_copy "$machine/run"
 git clone --quiet --no-checkout "$PWD" "$machine/clone"
 git -C "$machine/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
-"${sudo[@]}" mv "$machine/clone" "$machine/run/root/sdl-demos"
+as_root mv "$machine/clone" "$machine/run/root/sdl-demos"
 # Both halves run, whatever the first found.
 status=0
-if ! "${sudo[@]}" env "${tests_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run/root/sdl-demos" \
-    "$build/tests/bare_machine_test"; then
+if ! as_root env "${tests_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run/root/sdl-demos" \
+    "$test_build_dir/tests/bare_machine_test"; then
     status=1
     # The copy goes at the end; run.sh's log stays.
     cp "$machine/run/root/sdl-demos/build/run.log" "$build/bare-run.log" 2>/dev/null &&
@@ -61,12 +58,12 @@ fi
 
 echo "$deb on a bare machine, installed with apt, depending on: $(dpkg-deb -f "$deb" Depends)"
 bare_root_copy "$machine/deb"
-"${sudo[@]}" cp "$deb" "$machine/deb/root/"
-in_root=("${sudo[@]}" env "${tests_env[@]}" BARE_ROOT="$machine/deb" scripts/in-bare-root.sh)
+as_root cp "$deb" "$machine/deb/root/"
+in_root=(as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" scripts/in-bare-root.sh)
 step "Updating the bare machine's list of Debian packages" "Check the network and the Debian mirror." \
     "${in_root[@]}" apt-get update
 step "Installing $(basename "$deb") there" "apt's message is in the log." \
     "${in_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/root/$(basename "$deb")"
-"${sudo[@]}" env "${tests_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" INSTALLED_PREFIX=/usr \
-    "$build/tests/installed_test" || status=1
+as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" INSTALLED_PREFIX=/usr \
+    "$test_build_dir/tests/installed_test" || status=1
 exit "$status"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The reliability checks of CI: both programs and their tests built
+# The reliability checks of CI, in build/clang, build/asan and build/tsan: both programs and their tests built
 # warning-free by clang++ and g++, clang-tidy and cppcheck finding nothing,
 # the whole end-to-end suite under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ostrel's threading tests under
 # ThreadSanitizer. Any sanitizer report from any process fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 root=$PWD
 jobs=$(nproc)
 
@@ -20,29 +21,29 @@ configure() { # build-dir, then extra cmake arguments
 }
 
 echo "== clang++ build, warnings as errors"
-configure build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+configure build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
 # The project's own sources, as compiled: no generated or system files.
 sources=$(python3 - <<'EOF'
 import json, os
 root = os.getcwd()
-seen = sorted({e["file"] for e in json.load(open("build-clang/compile_commands.json"))})
+seen = sorted({e["file"] for e in json.load(open("build/clang/compile_commands.json"))})
 print("\n".join(f for f in seen
-                if f.startswith(root + "/") and not os.path.relpath(f, root).startswith("build")))
+                if f.startswith(root + "/") and not os.path.relpath(f, root).startswith("build/")))
 EOF
 )
 
 echo "== clang-tidy ($(echo "$sources" | wc -l) files; checks in .clang-tidy)"
-echo "$sources" | xargs -P "$jobs" -n 1 clang-tidy -p build-clang --quiet 2>/dev/null
+echo "$sources" | xargs -P "$jobs" -n 1 clang-tidy -p build/clang --quiet 2>/dev/null
 
 echo "== cppcheck"
-cppcheck --quiet --project=build-clang/compile_commands.json -i build-clang \
+cppcheck --quiet --project=build/clang/compile_commands.json -i build/clang \
     --enable=warning,performance,portability --library=googletest \
     --suppress=missingIncludeSystem --inline-suppr --error-exitcode=1 -j "$jobs"
 
 # Every sanitizer writes its reports to files here, one per process, so that a
 # report from a program whose exit status no test looks at still fails the run.
-reports=$root/build-asan/sanitizer-reports
+reports=$root/build/asan/sanitizer-reports
 check_reports() {
     if compgen -G "$reports/*" >/dev/null; then
         echo "Sanitizer reports:" >&2
@@ -52,7 +53,7 @@ check_reports() {
 }
 
 echo "== g++ AddressSanitizer + UndefinedBehaviorSanitizer build, the whole suite"
-configure build-asan -DSANITIZE=address
+configure build/asan -DSANITIZE=address
 rm -rf "$reports" && mkdir -p "$reports"
 # Mesa unloads its DRI driver as a program closes its display, before the leak
 # checker runs: what the driver still held would then look leaked, with no
@@ -63,18 +64,18 @@ dri_driver=$(dpkg -L "libgl1-mesa-dri:$(dpkg --print-architecture)" | grep '/swr
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66:log_path=$reports/ubsan"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
     export LD_PRELOAD=$dri_driver
-    ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+    # The sanitizer builds' own programs are the amd64 row's.
+    ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --label-exclude "$(target_labels_excluded amd64)"
 )
 check_reports
 
 echo "== g++ ThreadSanitizer build, ostrel's threading tests"
-reports=$root/build-tsan/sanitizer-reports
-configure build-tsan -DSANITIZE=thread
+reports=$root/build/tsan/sanitizer-reports
+configure build/tsan -DSANITIZE=thread
 rm -rf "$reports" && mkdir -p "$reports"
 (
     export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$reports/tsan"
-    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
-        -R '^(Pieces|Piece)/MusicToggle|^OstrelTest\.|^Arguments/OstrelArgumentsTest|^Gaps/OstrelQuickPressesTest'
+    ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --label-regex '^(threading|in_process)$'
 )
 check_reports
 echo "== reliability checks passed"

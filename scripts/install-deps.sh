@@ -89,16 +89,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 steps_log "$(dirname "$0")/../build/install-deps.log"
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-# Another install may hold dpkg's lock for a while: wait for it rather than fail.
-apt=(apt-get -o DPkg::Lock::Timeout=900)
+. "$(dirname "$0")/as-root.sh"
 if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \
-        "${sudo[@]}" dpkg --add-architecture arm64
+        as_root dpkg --add-architecture arm64
 fi
 network_hint="Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
 step "Updating the list of Debian packages" "$network_hint" \
-    "${sudo[@]}" "${apt[@]}" update
+    apt_get update
 step "Installing Debian packages: ${missing[*]}" "$network_hint" \
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+    apt_get install -y --no-install-recommends "${missing[@]}"

@@ -4,10 +4,9 @@
 # picture is still what kavrin draws: run this again when the scene changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 
 scripts/install-deps.sh --test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DDEMO_TARGET=native \
-      -DDEMO_PROGRAMS_DIR= -DDEMO_LAUNCHER= >/dev/null
-cmake --build build --parallel --target kavrin_screenshot kavrin >/dev/null
-build/tests/kavrin_screenshot docs/kavrin.png
+test_build kavrin_screenshot kavrin >/dev/null
+"$test_build_dir/tests/kavrin_screenshot" docs/kavrin.png
 echo "Wrote docs/kavrin.png"

@@ -7,16 +7,16 @@
 #   cd sdl-demos-<version>-web && python3 -m http.server
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 
 scripts/build-web.sh >/dev/null
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-web/CMakeCache.txt)
-[ -n "$version" ] || { echo "No project version in build-web/CMakeCache.txt" >&2; exit 1; }
+version=$(project_version)
 name=sdl-demos-$version-web
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder=$stage/$name
-cp -r build-web/site "$folder"
+cp -r "$(build_dir web)/site" "$folder"
 cp README.md "$folder/"
 mkdir -p "$folder/licenses/emscripten"
 cp LICENSE "$folder/licenses/LICENSE"

@@ -5,11 +5,11 @@
 # texts of everything shipped, in one folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 
 scripts/build-windows.sh >/dev/null
 deps=$(scripts/build-windows-deps.sh | tail -1)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
-[ -n "$version" ] || { echo "No project version in build-windows/CMakeCache.txt" >&2; exit 1; }
+version=$(project_version)
 name=sdl-demos-$version-windows-x86_64
 strip=x86_64-w64-mingw32-strip
 
@@ -18,7 +18,7 @@ trap 'rm -rf "$stage"' EXIT
 folder=$stage/$name
 mkdir -p "$folder/licenses"
 for program in ostrel kavrin; do
-    "$strip" -o "$folder/$program.exe" "build-windows/$program/$program.exe"
+    "$strip" -o "$folder/$program.exe" "$(build_dir windows)/$program/$program.exe"
 done
 # The source package each DLL is built from, whose licence goes with it.
 source_of() {

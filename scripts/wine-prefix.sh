@@ -7,10 +7,16 @@ set -euo pipefail
 
 wine=/usr/lib/wine/wine64
 # Set-up is told not to install Mono and Gecko, which nothing here needs; the
-# programs run with the same overrides (build-windows/launcher.env).
+# programs run with the same overrides (scripts/wine-run.sh).
 overrides="mscoree,mshtml="
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
 prefix=$cache/wine-prefix-$(dpkg-query -W -f='${Version}' wine64 | sha256sum | cut -c1-16)
+# A finished prefix is never changed again: it needs no lock (and its cache
+# may be read-only).
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
 mkdir -p "$cache"
 exec 9>"$cache/wine-prefix.lock"
 flock 9

@@ -5,7 +5,7 @@
 # the program ends. Wine gives the keyboard to one window of a prefix at a
 # time, so programs run side by side, each against its own X server, would
 # take each other's keys in a shared one. The program keeps this script's
-# process. When the run's prefix cannot be made, it says why and ends with
+# process. The windows row's launcher in targets.txt. When the run's prefix cannot be made, it says why and ends with
 # status 125, before Wine starts.
 set -euo pipefail
 # A Windows program started without a standard stream has no handle for it
@@ -57,6 +57,9 @@ for reg in "$prefix"/*.reg; do
         { rm -rf "$prefix"; fail "cannot copy ${reg##*/} into $prefix"; }
 done
 export WINEPREFIX=$prefix
+# Wine's own messages stay out of the program's; Mono and Gecko, which the
+# prefix was made without, are not asked for.
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # The clean-up waits for the program in a session of its own, so that it
 # outlives whatever ends the program's process group with it.
 setsid -f bash -c '

@@ -2,6 +2,7 @@
 // service managers may start them: they run and end as usual, and what they
 // would have written on a closed stream is lost, not sent into the X
 // connection that would otherwise take the stream's number.
+#include "kavrin_fixture.h"
 #include "ostrel_fixture.h"
 
 #include <X11/keysym.h>
@@ -34,26 +35,17 @@ std::string case_name(const testing::TestParamInfo<closed_streams> &param)
     return param.param.name;
 }
 
-std::string down_line(int code) { return "Evento KEY DOWN. Tecla=" + std::to_string(code); }
-std::string up_line(int code) { return "Evento KEY UP. Tecla=" + std::to_string(code); }
-const std::string held_line = "Tecla 1 sigue pulsada";
-
-class KavrinClosedStreamTest : public EndToEndTest,
-                               public testing::WithParamInterface<closed_streams> {
-protected:
-    std::vector<std::string> out_lines() const { return lines_of(read_file(program.stdout_path)); }
-};
+class KavrinClosedStreamTest : public KavrinTest,
+                               public testing::WithParamInterface<closed_streams> {};
 
 // Keys, the held 1 and Escape: reported where the stream is open, and Escape
 // ends the program with status 0.
 TEST_P(KavrinClosedStreamTest, RunsAndQuitsAsUsual)
 {
     const closed_streams &c = GetParam();
-    launch_options options;
-    options.env = {{"LP_NUM_THREADS", "1"}};
-    options.unset_env = {"SDL_VIDEODRIVER"};
+    launch_options options = kavrin_options();
     options.closed_fds = c.fds;
-    start_program(KAVRIN_PATH, options);
+    start(options);
 
     tap_key(XK_a);
     key_down(XK_1);
@@ -73,7 +65,7 @@ TEST_P(KavrinClosedStreamTest, RunsAndQuitsAsUsual)
     if (!c.closed(STDOUT_FILENO)) {
         std::vector<std::string> keys;
         for (const std::string &line : out_lines())
-            if (line != held_line && line.rfind("Evento MOUSE MOVE.", 0) != 0)
+            if (line != held_line && !is_motion(line))
                 keys.push_back(line);
         const std::vector<std::string> expected = {down_line(97), up_line(97), down_line(49),
                                                    up_line(49), down_line(27)};

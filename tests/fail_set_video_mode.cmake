@@ -5,6 +5,8 @@
 if(NOT WIN32)
     add_library(fail_set_video_mode MODULE ${CMAKE_CURRENT_LIST_DIR}/fail_set_video_mode.cpp)
     target_link_libraries(fail_set_video_mode PRIVATE PkgConfig::SDL project_options)
+    # At the top of the build folder, where the tests look for it.
+    set_target_properties(fail_set_video_mode PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
     return()
 endif()
 

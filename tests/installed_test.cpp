@@ -8,7 +8,7 @@
 // package), INSTALLED_ROOT the folder the install was put under (DESTDIR for a
 // staged install, empty for the system itself): paths that the entries name
 // are paths on the system they are installed on, found under that root.
-// scripts/ci-portability.sh sets both.
+// scripts/test-deb.sh sets both.
 //
 // On Windows, INSTALLED_PREFIX is the unpacked release folder, which holds
 // everything, the DLLs the programs need among it. It has no desktop entries
@@ -64,6 +64,13 @@ std::string installed(const std::string &relative)
     return on_system(env_or_empty("INSTALLED_PREFIX") + "/" + relative);
 }
 
+// The folders of the install, under its prefix: the build's GNUInstallDirs
+// folders on Linux; the unpacked Windows release holds everything in one.
+std::string bin_subdir() { return on_windows() ? "." : BIN_DIR; }
+std::string doc_subdir() { return on_windows() ? "." : DOC_DIR; }
+std::string sample_subdir() { return on_windows() ? "." : SAMPLE_DIR; }
+std::string program_file(const std::string &name) { return name + (on_windows() ? ".exe" : ""); }
+
 std::string entry_path(const std::string &program)
 {
     return installed(DATA_DIR "/applications/" + program + ".desktop");
@@ -88,9 +95,9 @@ protected:
     {
         options.unset_env.push_back("SDL_VIDEODRIVER");
         if (on_windows()) {
-            const std::string path = installed(BIN_DIR "/" + name + PROGRAM_SUFFIX);
+            const std::string path = installed(bin_subdir() + "/" + program_file(name));
             ASSERT_TRUE(std::filesystem::exists(path)) << path << " is not installed";
-            options.cwd = installed(BIN_DIR);
+            options.cwd = installed(bin_subdir());
             start_program(path, options);
             return;
         }
@@ -98,9 +105,9 @@ protected:
         ASSERT_TRUE(entry.read) << entry_path(name) << " has no [Desktop Entry] group";
         const std::vector<std::string> words = exec_words(entry.value("Exec"));
         ASSERT_FALSE(words.empty()) << "no Exec= in " << entry_path(name);
-        const std::string search = installed(BIN_DIR) + ":" + env_or_empty("PATH");
+        const std::string search = installed(bin_subdir()) + ":" + env_or_empty("PATH");
         const std::string path = find_on_path(words[0], search);
-        ASSERT_EQ(path, installed(BIN_DIR "/" + name))
+        ASSERT_EQ(path, installed(bin_subdir() + "/" + name))
             << "Exec=" << entry.value("Exec") << " does not start the installed program";
         options.args.assign(words.begin() + 1, words.end());
         options.cwd = entry.value("Path").empty() ? dir : on_system(entry.value("Path"));
@@ -124,7 +131,7 @@ protected:
     // from the test's own folder.
     void set_starter_args(const std::string &name, launch_options &options)
     {
-        const std::string path = installed(BIN_DIR "/start-" + name + ".bat");
+        const std::string path = installed(bin_subdir() + "/start-" + name + ".bat");
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " is not in the release";
         std::string windows_path = "Z:" + path;
         std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
@@ -181,7 +188,7 @@ protected:
         EXPECT_TRUE(wait_until(
             [&] {
                 const auto lines = lines_of(read_file(program.stdout_path));
-                return std::find(lines.begin(), lines.end(), "Evento KEY DOWN. Tecla=97") !=
+                return std::find(lines.begin(), lines.end(), down_line(XK_a)) !=
                        lines.end();
             },
             patience(5s)))
@@ -317,7 +324,7 @@ TEST_F(InstalledTest, ReadmeIsInstalled)
 {
     if (on_windows())
         GTEST_SKIP() << "the Windows release has a page of its own";
-    const std::string readme = installed(DOC_DIR "/README.md");
+    const std::string readme = installed(doc_subdir() + "/README.md");
     ASSERT_TRUE(std::filesystem::exists(readme)) << readme << " is not installed";
     const std::vector<std::string> lines = lines_of(read_file(readme));
     const std::vector<std::string> source = lines_of(read_file(SOURCE_README));
@@ -337,7 +344,7 @@ TEST_F(InstalledTest, EveryLinkOfTheInstalledPagesLeadsToAnInstalledFile)
     if (on_windows())
         GTEST_SKIP() << "this follows the links of the Debian documentation folder";
     namespace fs = std::filesystem;
-    const fs::path doc_dir = installed(DOC_DIR);
+    const fs::path doc_dir = installed(doc_subdir());
     ASSERT_TRUE(fs::is_directory(doc_dir)) << doc_dir << " is not installed";
     std::set<fs::path> files;
     std::vector<fs::path> pages;
@@ -371,7 +378,7 @@ TEST_F(InstalledTest, EveryLinkOfTheInstalledPagesLeadsToAnInstalledFile)
 // plays the sample on M.
 TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
 {
-    const std::string sample_dir = installed(SAMPLE_DIR);
+    const std::string sample_dir = installed(sample_subdir());
     ASSERT_EQ(read_file(sample_dir + "/sonido.ogg"), read_file(SOURCE_SAMPLE))
         << "the installed sample is not the project's";
     const std::string capture = dir + "/capture.raw";
@@ -385,8 +392,7 @@ TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
 // scene; it reports a key where its terminal would show it, and Escape ends it.
 TEST_F(InstalledTest, InputDemoFromItsEntryDrawsAndReports)
 {
-    launch_options options;
-    options.env = {{"LP_NUM_THREADS", "1"}};
+    launch_options options = kavrin_options();
     ASSERT_NO_FATAL_FAILURE(start_from_entry("kavrin", options));
     expect_draws_reports_and_ends_on_escape();
 }
@@ -432,14 +438,14 @@ TEST_F(InstalledTest, ShipsEveryDllTheProgramsNeedAndNoOther)
         system_dlls.insert(lower(entry.path().filename().string()));
     ASSERT_TRUE(system_dlls.count("kernel32.dll")) << "no system folder in " << wine_prefix;
 
-    const fs::path folder = installed(BIN_DIR);
+    const fs::path folder = installed(bin_subdir());
     std::map<std::string, fs::path> shipped;
     for (const auto &entry : fs::directory_iterator(folder))
         if (lower(entry.path().extension().string()) == ".dll")
             shipped[lower(entry.path().filename().string())] = entry.path();
 
     std::set<std::string> needed;
-    std::vector<fs::path> queue = {folder / ("ostrel" PROGRAM_SUFFIX), folder / ("kavrin" PROGRAM_SUFFIX)};
+    std::vector<fs::path> queue = {folder / program_file("ostrel"), folder / program_file("kavrin")};
     while (!queue.empty()) {
         const fs::path file = queue.back();
         queue.pop_back();
@@ -548,7 +554,7 @@ TEST_F(InstalledTest, WindowsPageGivesEveryMessageAndStatus)
     if (!on_windows())
         GTEST_SKIP() << "the page is the Windows release's";
     namespace fs = std::filesystem;
-    const fs::path folder = installed(BIN_DIR);
+    const fs::path folder = installed(bin_subdir());
     for (const char *name : {"README.txt", "LICENSE.txt", "start-ostrel.bat", "start-kavrin.bat"}) {
         EXPECT_TRUE(fs::exists(folder / name)) << name << " is not in the release";
         EXPECT_TRUE(is_windows_text(read_file(folder / name))) << name << " is not CR LF text";
@@ -594,8 +600,7 @@ TEST_F(InstalledTest, InputDemoFromItsStarterDrawsAndReports)
 {
     if (!on_windows())
         GTEST_SKIP() << "the starters are the Windows release's";
-    launch_options options;
-    options.env = {{"LP_NUM_THREADS", "1"}};
+    launch_options options = kavrin_options();
     ASSERT_NO_FATAL_FAILURE(start_from_starter("kavrin", options));
     expect_draws_reports_and_ends_on_escape();
 }

@@ -3,6 +3,7 @@
 // its projection gives, written as a PNG. scripts/make-screenshot.sh runs it.
 #include "kavrin_scene.h"
 #include "png_file.h"
+#include "x11.h"
 #include "process.h"
 #include "xvfb.h"
 
@@ -20,10 +21,7 @@ int main(int argc, char **argv)
     const std::string dir = make_temp_dir();
     try {
         start_xvfb();
-        launch_options options;
-        options.env = {{"LP_NUM_THREADS", "1"}};
-        options.unset_env = {"SDL_VIDEODRIVER"};
-        program = launch(KAVRIN_PATH, dir, options);
+        program = launch(KAVRIN_PATH, dir, kavrin_options());
         const x_window window = wait_for_window();
         const image frame = window == no_window ? image{} : wait_for_first_frame(window, std::chrono::seconds(10));
         const scene_check check = check_against_model(frame);

@@ -1,8 +1,7 @@
 // kavrin end to end: the real program in Xvfb, keys and mouse through XTEST,
 // its reports read from its output streams and its scene from screenshots.
-#include "kavrin_scene.h"
+#include "kavrin_fixture.h"
 #include "png_file.h"
-#include "program_test.h"
 #include "sdl_reason.h"
 
 #include <X11/keysym.h>
@@ -16,66 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-const std::string escape_line = "Escape pulsado... saliendo";
-const std::string held_line = "Tecla 1 sigue pulsada";
-
-std::string down_line(int code) { return "Evento KEY DOWN. Tecla=" + std::to_string(code); }
-std::string up_line(int code) { return "Evento KEY UP. Tecla=" + std::to_string(code); }
-std::string motion_line(int x, int y)
-{
-    return "Evento MOUSE MOVE. Coords (" + std::to_string(x) + "," + std::to_string(y) + ")";
-}
-
-bool is_motion(const std::string &line) { return line.rfind("Evento MOUSE MOVE.", 0) == 0; }
-
-// The lines without the mouse reports (giving the window focus moves the pointer).
-std::vector<std::string> without_motion(const std::vector<std::string> &lines)
-{
-    std::vector<std::string> out;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(out),
-                 [](const std::string &l) { return !is_motion(l); });
-    return out;
-}
-
-class KavrinTest : public EndToEndTest {
-protected:
-
-    static launch_options base_options()
-    {
-        launch_options options;
-        // One thread for Mesa's software renderer: the loop never sleeps, and
-        // the tests run side by side.
-        options.env = {{"LP_NUM_THREADS", "1"}};
-        options.unset_env = {"SDL_VIDEODRIVER"};
-        return options;
-    }
-
-    void start(const launch_options &options = base_options())
-    {
-        start_program(KAVRIN_PATH, options);
-    }
-
-    std::vector<std::string> out_lines() const { return lines_of(read_file(program.stdout_path)); }
-
-    // Waits until standard output holds the line (at or after index `from`).
-    bool wait_for_line(const std::string &line, size_t from = 0) const
-    {
-        return wait_until(
-            [&] {
-                const auto lines = out_lines();
-                return std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())),
-                                 lines.end(), line) != lines.end();
-            },
-            patience(10s));
-    }
-
-    size_t count_of(const std::string &line) const
-    {
-        const auto lines = out_lines();
-        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-    }
-};
 
 TEST_F(KavrinTest, WindowIsTitledSdlAndFixedAt640By480)
 {
@@ -174,7 +113,7 @@ TEST_F(KavrinTest, ReadmePictureIsWhatItDraws)
 
 struct key_case {
     unsigned long keysym;
-    int code;
+    unsigned long code;
 };
 
 // Each press and release is reported with SDL's key code, in order.
@@ -247,7 +186,7 @@ TEST_F(KavrinTest, HoldingOneReportsEveryPass)
 // Escape while 1 is still held: the quitting pass reports no held line.
 TEST_F(KavrinTest, NoHeldLineOnTheQuittingPass)
 {
-    launch_options options = base_options();
+    launch_options options = kavrin_options();
     options.merge_stderr = true;
     start(options);
     key_down(XK_1);
@@ -309,7 +248,7 @@ class KavrinArgumentsTest : public KavrinTest,
 // error, and status 0; command-line arguments change nothing.
 TEST_P(KavrinArgumentsTest, EscapeEndsWithItsLine)
 {
-    launch_options options = base_options();
+    launch_options options = kavrin_options();
     options.args = GetParam();
     start(options);
     tap_key(XK_a);
@@ -333,7 +272,7 @@ TEST_F(KavrinTest, ReportsReachAPipeAtOnceAndInOrder)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    launch_options options = base_options();
+    launch_options options = kavrin_options();
     options.stdout_fd = fds[1];
     options.merge_stderr = true;
     start(options);
@@ -397,9 +336,9 @@ TEST_P(KavrinStartFailureTest, ReportsSdlsReasonAndExits)
     const start_failure &f = GetParam();
     const std::string reason = f.reason(f.video_driver);
     ASSERT_NE(reason, "");
-    launch_options options = base_options();
+    launch_options options = kavrin_options();
     options.env["SDL_VIDEODRIVER"] = f.video_driver;
-    program = launch(KAVRIN_PATH, dir, options);
+    program = launch(kavrin_path(), dir, options);
     EXPECT_EQ(wait_exit(program, patience(10s)), f.status);
     EXPECT_EQ(read_file(program.stdout_path), "");
     EXPECT_EQ(read_file(program.stderr_path), f.message + reason + eol());

@@ -26,14 +26,14 @@ enum class terminal_kind { terminal, none, term_unset };
 
 struct program_case {
     const char *name;
-    const char *path;
+    std::string (*path)();
     bool sound;   // a sound device that opens
     int status;
 };
 
-const program_case ostrel{"ostrel", OSTREL_PATH, true, 2};
-const program_case ostrel_without_sound{"ostrel_without_sound", OSTREL_PATH, false, 1};
-const program_case kavrin{"kavrin", KAVRIN_PATH, true, 1};
+const program_case ostrel{"ostrel", ostrel_path, true, 2};
+const program_case ostrel_without_sound{"ostrel_without_sound", ostrel_path, false, 1};
+const program_case kavrin{"kavrin", kavrin_path, true, 1};
 
 const char *const display_names[] = {"DisplayUnset", "NoServer", "ServerRefuses"};
 const char *const terminal_names[] = {"InATerminal", "NoTerminal", "TermUnset"};
@@ -174,7 +174,7 @@ TEST_P(NoDisplayTest, EndsAtOnceWithItsStartUpFailureAndNoTerminalCodes)
         break;
     }
 
-    program = launch(which.path, dir, options);
+    program = launch(which.path(), dir, options);
     const auto status = wait_exit(program, patience(10s));
     ASSERT_TRUE(status.has_value()) << which.name << " still runs: stdout "
                                     << shown(read_file(program.stdout_path)) << ", stderr "

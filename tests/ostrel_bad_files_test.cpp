@@ -1,6 +1,6 @@
 // ostrel with bad music files: whatever lies at "sonido.ogg" when M is
 // pressed, the program neither crashes, hangs nor prints, and plays a good
-// file put in place afterwards. Also a very long piece, which must stream.
+// file put in place afterwards.
 #include "ostrel_fixture.h"
 
 #include <X11/keysym.h>
@@ -198,62 +198,5 @@ std::string bad_file_name(const testing::TestParamInfo<bad_file> &param)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OstrelBadFileTest, testing::ValuesIn(bad_files), bad_file_name);
-
-// A 30-minute piece streams: memory stays flat while it plays, far below what
-// the decoded piece would take (about 300 MB), and a press stops it at once.
-TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
-{
-    // One note (440 Hz, tune_notes[1]), mono, so that sox makes it in seconds.
-    ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 30 * 60.0, capture_rate, 1));
-    launch_options options = audio_options();
-    // The disk driver writes a 186 ms buffer every 20 ms: nine times as fast
-    // as a sound card, so that a minute of the piece plays in a few seconds.
-    // An emulated ostrel is not asked to decode that fast: every 60 ms, three
-    // times as fast.
-    options.env["SDL_DISKAUDIODELAY"] = emulated() ? "60" : "20";
-    start(options);
-    ASSERT_TRUE(record_for(0.5));
-    // The idle size is taken once it has settled: on sdl12-compat Mesa draws
-    // the window's first frame, and under an emulator it goes on growing the
-    // process for seconds after the window appears.
-    long idle_kb = resident_kb(program.pid);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            std::this_thread::sleep_for(250ms);
-            const long before = idle_kb;
-            idle_kb = resident_kb(program.pid);
-            return idle_kb - before < 256;
-        },
-        patience(10s)))
-        << "the resident size kept growing before any press: " << idle_kb << " kB";
-    ASSERT_GT(idle_kb, 0);
-
-    tap_key(XK_m);
-    ASSERT_TRUE(wait_for_sound());
-    ASSERT_TRUE(record_for(5.0));
-    const long early_kb = resident_kb(program.pid);
-    ASSERT_TRUE(record_for(60.0));
-    const long late_kb = resident_kb(program.pid);
-    RecordProperty("idle_kb", std::to_string(idle_kb));
-    RecordProperty("early_kb", std::to_string(early_kb));
-    RecordProperty("late_kb", std::to_string(late_kb));
-    EXPECT_LT(early_kb - idle_kb, 16 * 1024) << "idle " << idle_kb << " kB, playing " << early_kb;
-    // Under an emulator the resident size is the emulator's too (its
-    // translated code and its own heap), seen to grow by 2 MB in that minute
-    // in some runs. Keeping what is decoded would add 8 MB or more here.
-    const long drift_kb = emulated() ? 4 * 1024 : 1024;
-    EXPECT_LT(late_kb - early_kb, drift_kb)
-        << "5 s in " << early_kb << " kB, 65 s in " << late_kb;
-    const auto before_stop = sounding(heard());
-    ASSERT_FALSE(before_stop.empty());
-    EXPECT_EQ(heard().back().note, 1) << "the piece stopped by itself: " << describe(heard());
-
-    tap_key(XK_m);
-    EXPECT_TRUE(stops_at_once(capture_frames(capture), 2.0));
-
-    request_close(window);
-    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
-    expect_no_output();
-}
 
 } // namespace

@@ -2,6 +2,7 @@
 // test, ostrel on SDL's pulse driver, and what it plays recorded from the null
 // sink's monitor with parec. Unlike SDL's disk driver, the server takes the
 // sound at a device's pace and holds a buffer of its own.
+// (Its absence is one of ostrel's start failures, in ostrel_test.cpp.)
 #include "ostrel_fixture.h"
 #include "pulse.h"
 #include "target.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         OstrelTest::SetUp();
-        if (demo_target() != "native")
+        if (demo_target() != "amd64")
             GTEST_SKIP() << "the sound server tier runs the programs built for this machine; "
                          << demo_target() << " programs reach no PulseAudio of the tests";
         server = start_pulse_server(dir);
@@ -205,24 +206,6 @@ TEST_F(OstrelPulseTest, ServerKilledWhilePlayingLeavesTheProgramAnswering)
     request_close(window);
     EXPECT_EQ(wait_exit(program, 5s), 0);
     expect_no_output();
-}
-
-// No sound server at all: the one line on standard output, and status 1.
-TEST_F(OstrelPulseTest, NoServerExitsWithStatusOne)
-{
-    write_tune("sonido.ogg", 1, 0.3);
-    stop_recording(recording);
-    stop_pulse_server(server);
-    const pulse_server none = absent_pulse_server(dir + "/nothing");
-    launch_options options = pulse_options();
-    options.env = pulse_client_env(none);
-    options.env["SDL_AUDIODRIVER"] = "pulse";
-    watch_window_mapping();
-    program = launch(ostrel_path, dir, options);
-    EXPECT_EQ(wait_exit(program, 10s), 1);
-    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!\n");
-    EXPECT_EQ(read_file(program.stderr_path), "");
-    EXPECT_EQ(windows_mapped(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // ostrel end to end: the real program in Xvfb, keys through XTEST, and the
 // sound it makes recorded by SDL's disk audio driver.
 #include "ostrel_fixture.h"
+#include "pulse.h"
 #include "sdl_reason.h"
 
 #include <X11/keysym.h>
@@ -192,62 +193,105 @@ TEST_F(OstrelTest, ClosingTheWindowEndsWithStatusZero)
     }
 }
 
-// No usable audio device: one line on standard output, status 1, and no
-// window was ever shown.
-TEST_F(OstrelTest, NoAudioDeviceExitsWithStatusOne)
-{
-    write_tune("sonido.ogg", 1, 0.3);
-    launch_options options = audio_options();
-    options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
-    watch_window_mapping();
-    program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, patience(10s)), 1);
-    EXPECT_EQ(read_file(program.stdout_path), "Unable to open audio!" + eol());
-    EXPECT_EQ(read_file(program.stderr_path), "");
-    EXPECT_EQ(windows_mapped(), 0);
-}
+// How ostrel fails to start: each way with its message, on the stream and in
+// the words the program's page gives, and its status; no window is ever shown
+// (where SDL's video starts at all).
+enum class failure { no_audio_device, no_sound_server, no_video, unopenable_window };
 
-// SDL cannot start its video but the mixer opens: the reason SDL gave at
-// the failure, and status 2.
-TEST_F(OstrelTest, NoVideoExitsWithStatusTwo)
-{
-    const std::string reason = sdl_init_reason("no_such_video_driver");
-    ASSERT_NE(reason, "");
-    launch_options options = audio_options();
-    options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
-    program = launch(OSTREL_PATH, dir, options);
-    EXPECT_EQ(wait_exit(program, patience(10s)), 2);
-    EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to initialize SDL: " + reason + eol());
-}
+struct start_failure {
+    const char *name;
+    failure what;
+    int status;
+};
 
-// The window cannot be opened: SDL's reason, and status 3.
-TEST_F(OstrelTest, UnopenableWindowExitsWithStatusThree)
-{
-    launch_options options = audio_options();
-    std::string ostrel = OSTREL_PATH;
-    if (on_windows()) {
-        // No LD_PRELOAD on Windows: a program loads the SDL.dll in its own
-        // folder, so a copy of ostrel gets the interposer there, with the real
-        // SDL beside it as SDL_real.dll.
+void PrintTo(const start_failure &f, std::ostream *out) { *out << f.name; }
+
+class OstrelStartFailureTest : public OstrelTest, public testing::WithParamInterface<start_failure> {
+protected:
+    // A copy of ostrel in the test's folder that loads the interposer: there
+    // is no LD_PRELOAD on Windows, but a program loads the SDL.dll in its own
+    // folder, so the copy gets the interposer there, with the real SDL beside
+    // it as SDL_real.dll.
+    std::string ostrel_with_interposer_dll() const
+    {
         namespace fs = std::filesystem;
-        const fs::path interposer = FAIL_SET_VIDEO_MODE_PATH;
-        for (const auto &entry : fs::directory_iterator(fs::path(OSTREL_PATH).parent_path()))
+        const fs::path interposer = fail_set_video_mode_path();
+        for (const auto &entry : fs::directory_iterator(fs::path(ostrel_path()).parent_path()))
             if (entry.path().extension() == ".dll" || entry.path().extension() == ".exe")
                 fs::copy_file(entry.path(), dir / entry.path().filename());
         fs::copy_file(interposer, dir + "/SDL.dll", fs::copy_options::overwrite_existing);
         fs::copy_file(interposer.parent_path() / "SDL_real.dll", dir + "/SDL_real.dll");
-        ostrel = dir + "/" + fs::path(OSTREL_PATH).filename().string();
-    } else {
-        options.env["LD_PRELOAD"] = FAIL_SET_VIDEO_MODE_PATH;
+        return dir + "/" + fs::path(ostrel_path()).filename().string();
     }
-    watch_window_mapping();
+};
+
+TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
+{
+    launch_options options = audio_options();
+    std::string ostrel = ostrel_path();
+    std::string out, err;
+    bool video_starts = true;
+    std::chrono::milliseconds limit = patience(10s);
+    switch (GetParam().what) {
+    case failure::no_audio_device:
+        // No usable audio device: one line on standard output.
+        write_tune("sonido.ogg", 1, 0.3);
+        options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
+        out = "Unable to open audio!" + eol();
+        break;
+    case failure::no_sound_server: {
+        // The sound server is not there: as no audio device.
+        if (demo_target() != "amd64")
+            GTEST_SKIP() << "the sound server tier runs the programs built for this machine; "
+                         << demo_target() << " programs reach no PulseAudio of the tests";
+        write_tune("sonido.ogg", 1, 0.3);
+        options.env = pulse_client_env(absent_pulse_server(dir + "/nothing"));
+        options.env["SDL_AUDIODRIVER"] = "pulse";
+        limit = 10s;
+        out = "Unable to open audio!\n";
+        break;
+    }
+    case failure::no_video: {
+        // SDL cannot start its video but the mixer opens: the reason SDL gave
+        // at the failure.
+        const std::string reason = sdl_init_reason("no_such_video_driver");
+        ASSERT_NE(reason, "");
+        options.env["SDL_VIDEODRIVER"] = "no_such_video_driver";
+        err = "Unable to initialize SDL: " + reason + eol();
+        video_starts = false;
+        break;
+    }
+    case failure::unopenable_window:
+        // The window cannot be opened: SDL's reason.
+        if (on_windows())
+            ostrel = ostrel_with_interposer_dll();
+        else
+            options.env["LD_PRELOAD"] = fail_set_video_mode_path();
+        err = "Unable to open window: test interposer refuses the video mode" + eol();
+        break;
+    }
+    if (video_starts)
+        watch_window_mapping();
     program = launch(ostrel, dir, options);
-    EXPECT_EQ(wait_exit(program, patience(10s)), 3);
-    EXPECT_EQ(windows_mapped(), 0);
-    EXPECT_EQ(read_file(program.stdout_path), "");
-    EXPECT_EQ(program_stderr(), "Unable to open window: test interposer refuses the video mode" + eol());
+    EXPECT_EQ(wait_exit(program, limit), GetParam().status);
+    if (video_starts) {
+        EXPECT_EQ(windows_mapped(), 0);
+    }
+    EXPECT_EQ(read_file(program.stdout_path), out);
+    if (err.empty()) {
+        EXPECT_EQ(read_file(program.stderr_path), "");
+    } else {
+        EXPECT_EQ(program_stderr(), err);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StartFailures, OstrelStartFailureTest,
+    testing::Values(start_failure{"NoAudioDevice", failure::no_audio_device, 1},
+                    start_failure{"NoSoundServer", failure::no_sound_server, 1},
+                    start_failure{"NoVideo", failure::no_video, 2},
+                    start_failure{"UnopenableWindow", failure::unopenable_window, 3}),
+    [](const testing::TestParamInfo<start_failure> &f) { return std::string(f.param.name); });
 
 // The sample that the run command plays is a real, playable Ogg Vorbis file.
 TEST_F(OstrelTest, ShippedSamplePlays)
@@ -262,6 +306,63 @@ TEST_F(OstrelTest, ShippedSamplePlays)
     const size_t tail = frames_of(1.0);
     ASSERT_GE(samples.size(), tail);
     EXPECT_GT(rms(&samples[samples.size() - tail], tail), 1000.0);
+    expect_no_output();
+}
+
+// A 30-minute piece streams: memory stays flat while it plays, far below what
+// the decoded piece would take (about 300 MB), and a press stops it at once.
+TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
+{
+    // One note (440 Hz, tune_notes[1]), mono, so that sox makes it in seconds.
+    ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 30 * 60.0, capture_rate, 1));
+    launch_options options = audio_options();
+    // The disk driver writes a 186 ms buffer every 20 ms: nine times as fast
+    // as a sound card, so that a minute of the piece plays in a few seconds.
+    // An emulated ostrel is not asked to decode that fast: every 60 ms, three
+    // times as fast.
+    options.env["SDL_DISKAUDIODELAY"] = emulated() ? "60" : "20";
+    start(options);
+    ASSERT_TRUE(record_for(0.5));
+    // The idle size is taken once it has settled: on sdl12-compat Mesa draws
+    // the window's first frame, and under an emulator it goes on growing the
+    // process for seconds after the window appears.
+    long idle_kb = resident_kb(program.pid);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::this_thread::sleep_for(250ms);
+            const long before = idle_kb;
+            idle_kb = resident_kb(program.pid);
+            return idle_kb - before < 256;
+        },
+        patience(10s)))
+        << "the resident size kept growing before any press: " << idle_kb << " kB";
+    ASSERT_GT(idle_kb, 0);
+
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_sound());
+    ASSERT_TRUE(record_for(5.0));
+    const long early_kb = resident_kb(program.pid);
+    ASSERT_TRUE(record_for(60.0));
+    const long late_kb = resident_kb(program.pid);
+    RecordProperty("idle_kb", std::to_string(idle_kb));
+    RecordProperty("early_kb", std::to_string(early_kb));
+    RecordProperty("late_kb", std::to_string(late_kb));
+    EXPECT_LT(early_kb - idle_kb, 16 * 1024) << "idle " << idle_kb << " kB, playing " << early_kb;
+    // Under an emulator the resident size is the emulator's too (its
+    // translated code and its own heap), seen to grow by 2 MB in that minute
+    // in some runs. Keeping what is decoded would add 8 MB or more here.
+    const long drift_kb = emulated() ? 4 * 1024 : 1024;
+    EXPECT_LT(late_kb - early_kb, drift_kb)
+        << "5 s in " << early_kb << " kB, 65 s in " << late_kb;
+    const auto before_stop = sounding(heard());
+    ASSERT_FALSE(before_stop.empty());
+    EXPECT_EQ(heard().back().note, 1) << "the piece stopped by itself: " << describe(heard());
+
+    tap_key(XK_m);
+    EXPECT_TRUE(stops_at_once(capture_frames(capture), 2.0));
+
+    request_close(window);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
     expect_no_output();
 }
 

@@ -120,7 +120,7 @@ protected:
 // window, and which shows only with a frame of the window presented after it.
 TEST_F(OstrelWaylandTest, TitleBarsCloseButtonEndsTheProgram)
 {
-    if (demo_target() != "native")
+    if (demo_target() != "amd64")
         GTEST_SKIP() << "the Wayland case runs the programs built for this machine";
     if (runtime_in_use() != "compat")
         GTEST_SKIP() << "classic SDL 1.2 has no Wayland video driver; run on sdl12-compat";
@@ -146,7 +146,7 @@ TEST_F(OstrelWaylandTest, TitleBarsCloseButtonEndsTheProgram)
         const window_geometry size = geometry_of(output);
         ASSERT_TRUE(point_at(output, size.width / 2, size.height / 2))
             << "Weston does not show the pointer where it was moved";
-        program = launch(ostrel_path, dir, options);
+        program = launch(ostrel_path(), dir, options);
 
         // Shown in full: the blank 320x240 window under a title bar.
         image seen;

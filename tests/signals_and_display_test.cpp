@@ -2,6 +2,7 @@
 // SIGTERM (a quit request, status 0), and the X server going away under them
 // (they end within 2 s, without hanging or dumping core). Also a burst of
 // typing into kavrin, which must report every key, in order.
+#include "kavrin_scene.h"
 #include "pcm.h"
 #include "program_test.h"
 #include "x11.h"
@@ -10,6 +11,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -20,7 +22,7 @@ namespace {
 
 struct program_case {
     const char *name;
-    const char *path;
+    std::string (*path)();
     bool draws; // draws frames in its loop (kavrin's OpenGL scene)
     // The disk audio driver asks for sound without pausing (some 50 to 150 MB
     // of capture a second), so that the mixer's thread is at work whenever
@@ -31,25 +33,15 @@ struct program_case {
 // How GoogleTest shows the cases, as in CTest's list of tests.
 void PrintTo(const program_case &c, std::ostream *out) { *out << c.name; }
 
-const program_case ostrel{"ostrel", OSTREL_PATH, false};
-const program_case kavrin{"kavrin", KAVRIN_PATH, true};
-const program_case ostrel_mixing{"ostrel_mixing", OSTREL_PATH, false, true};
-
-std::string down_line(unsigned long keysym)
-{
-    return "Evento KEY DOWN. Tecla=" + std::to_string(keysym);
-}
-std::string up_line(unsigned long keysym) { return "Evento KEY UP. Tecla=" + std::to_string(keysym); }
+const program_case ostrel{"ostrel", ostrel_path, false};
+const program_case kavrin{"kavrin", kavrin_path, true};
+const program_case ostrel_mixing{"ostrel_mixing", ostrel_path, false, true};
 
 // kavrin's lines, less the mouse reports: giving the window the focus moves
 // the pointer into it.
 std::vector<std::string> key_lines(const std::string &text)
 {
-    std::vector<std::string> out;
-    for (const std::string &line : lines_of(text))
-        if (line.rfind("Evento MOUSE MOVE.", 0) != 0)
-            out.push_back(line);
-    return out;
+    return without_motion(lines_of(text));
 }
 
 // Where two lists of lines first differ, for failure messages.
@@ -81,7 +73,7 @@ protected:
 
     void start(const program_case &which, const launch_options &options)
     {
-        start_program(which.path, options);
+        start_program(which.path(), options);
     }
 };
 
@@ -152,27 +144,23 @@ bool dumped_core(int status)
                           signal == SIGTRAP || signal == SIGSYS);
 }
 
-// True once the capture holds a sound from `offset` (in bytes) on; moves
-// `offset` past what was read. Only the new part is read each time: the
-// capture of a fast-running disk driver grows by megabytes a second.
-bool sound_since(const std::string &capture, std::streamoff &offset)
+// True once the capture holds a sound from frame `from` on; moves `from`
+// past what was read. Only the new part is read each time, a piece at a
+// time, up to the first sound: the capture of a fast-running disk driver
+// grows by megabytes a second.
+bool sound_since(const std::string &capture, size_t &from)
 {
-    std::ifstream in(capture, std::ios::binary);
-    in.seekg(offset);
-    std::vector<char> buf(1 << 16);
-    while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 1) {
-        const auto got = static_cast<size_t>(in.gcount()) & ~size_t{1};
-        for (size_t i = 0; i < got; i += 2) {
-            const auto sample = static_cast<int16_t>(static_cast<unsigned char>(buf[i]) |
-                                                     static_cast<unsigned char>(buf[i + 1]) << 8);
-            if (sample > 1000 || sample < -1000)
-                return true;
-        }
-        offset += static_cast<std::streamoff>(got);
-        if (got < buf.size())
-            break;
+    constexpr size_t piece = 16384;
+    for (;;) {
+        const std::vector<int16_t> left = read_capture(capture, from, piece);
+        const auto loud = std::find_if(left.begin(), left.end(),
+                                       [](int16_t sample) { return sample > 1000 || sample < -1000; });
+        if (loud != left.end())
+            return true;
+        from += left.size();
+        if (left.size() < piece)
+            return false;
     }
-    return false;
 }
 
 class LostDisplayTest : public ProgramTest, public testing::WithParamInterface<program_case> {
@@ -205,7 +193,7 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     if (!GetParam().draws) {
         ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 20.0));
     }
-    program = launch(GetParam().path, dir, options);
+    program = launch(GetParam().path(), dir, options);
     ASSERT_TRUE(wait_for_window_on(server.display, patience(10s)))
         << GetParam().name << " opened no window; stderr: " << read_file(program.stderr_path);
     ASSERT_TRUE(program_on_asked_runtime(program.pid));
@@ -219,7 +207,7 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
         // A press that comes while the program is still taking in the focus
         // can be lost; it is made again until the piece is heard. Sound at
         // any time is the sign, so a later press stopping it does no harm.
-        std::streamoff heard_to = 0;
+        size_t heard_to = 0;
         bool heard = false;
         for (int press = 0; press < 4 && !heard; ++press) {
             ASSERT_TRUE(tap_key_on(server.display, XK_m, patience(5s)));

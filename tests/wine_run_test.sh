@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# tests/wine_run_test.sh KAVRIN_TEST OSTREL_TEST KAVRIN_EXE LAUNCHER...: the
-# Wine launcher where the temporary folder is on a filesystem of its own (a
-# tmpfs, as /tmp often is, while the cached prefix is on disk), and where no
+# tests/wine_run_test.sh KAVRIN_TEST OSTREL_TEST: the Wine launcher
+# (DEMO_LAUNCHER, run on DEMO_PROGRAMS_DIR's kavrin.exe) where the temporary
+# folder is on a filesystem of its own (a tmpfs, as /tmp often is, while the
+# cached prefix is on disk), and where no
 # prefix can be made for the run at all. Each case runs in a mount namespace
 # of its own (unshare --mount), with its own tmpfs; the programs run against
 # the tests' own X server, started by the test programs, as in the suite.
 set -uo pipefail
-kavrin_test=$1 ostrel_test=$2 kavrin_exe=$3
-shift 3
-launcher=("$@")
-base=${WINE_BASE_PREFIX:?WINE_BASE_PREFIX names the cached Wine prefix}
+kavrin_test=$1 ostrel_test=$2
+kavrin_exe=${DEMO_PROGRAMS_DIR:?DEMO_PROGRAMS_DIR names the Windows programs\' build}/kavrin/kavrin.exe
+launcher=("${DEMO_LAUNCHER:?DEMO_LAUNCHER names the Wine launcher}")
+base=${WINE_BASE_PREFIX:-$("$(dirname "$(realpath "$0")")/../scripts/wine-prefix.sh")}
 cache=${base%/*}
 
 # Root may mount in a mount namespace of its own; anyone else, as root of a

@@ -1,8 +1,10 @@
-// kavrin's scene as its projection puts it, and a picture checked against it.
+// kavrin's lines and launch options, its scene as its projection puts it, and
+// a picture checked against it.
 #include "kavrin_scene.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
 point project(double x, double y, double z)
@@ -92,4 +94,33 @@ scene_check check_against_model(const image &img, size_t max_faults)
                           " but the model says otherwise");
         }
     return check;
+}
+
+const std::string escape_line = "Escape pulsado... saliendo";
+const std::string held_line = "Tecla 1 sigue pulsada";
+
+std::string down_line(unsigned long code) { return "Evento KEY DOWN. Tecla=" + std::to_string(code); }
+std::string up_line(unsigned long code) { return "Evento KEY UP. Tecla=" + std::to_string(code); }
+
+std::string motion_line(int x, int y)
+{
+    return "Evento MOUSE MOVE. Coords (" + std::to_string(x) + "," + std::to_string(y) + ")";
+}
+
+bool is_motion(const std::string &line) { return line.rfind("Evento MOUSE MOVE.", 0) == 0; }
+
+std::vector<std::string> without_motion(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> out;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(out),
+                 [](const std::string &l) { return !is_motion(l); });
+    return out;
+}
+
+launch_options kavrin_options()
+{
+    launch_options options;
+    options.env = {{"LP_NUM_THREADS", "1"}};
+    options.unset_env = {"SDL_VIDEODRIVER"};
+    return options;
 }

@@ -1,9 +1,11 @@
-// kavrin's scene as its projection puts it, worked out here from the field of
-// view, the aspect and each vertex's depth, and a check of a picture of the
-// window against it. Shared by kavrin's tests and the screenshot test.
+// kavrin as its tests know it: the lines it writes, how they start it, and
+// its scene as its projection puts it, worked out here from the field of
+// view, the aspect and each vertex's depth, with a check of a picture of the
+// window against it. Shared by kavrin's tests and the screenshot maker.
 #pragma once
 
-#include "x11.h"
+#include "image.h"
+#include "process.h"
 
 #include <string>
 #include <vector>
@@ -36,3 +38,19 @@ struct scene_check {
     std::vector<std::string> faults;
 };
 scene_check check_against_model(const image &img, size_t max_faults = 20);
+
+// kavrin's lines, as it writes them (without the line end).
+extern const std::string escape_line;   // Escape, as it ends
+extern const std::string held_line;     // a frame with 1 held down
+std::string down_line(unsigned long code);
+std::string up_line(unsigned long code);
+std::string motion_line(int x, int y);
+bool is_motion(const std::string &line);
+
+// The lines without the mouse reports (giving the window focus moves the pointer).
+std::vector<std::string> without_motion(const std::vector<std::string> &lines);
+
+// How the tests start kavrin: one thread for Mesa's software renderer (the
+// loop never sleeps, and the tests run side by side), and whatever video
+// driver SDL itself would choose.
+launch_options kavrin_options();

@@ -7,7 +7,6 @@ using namespace std::chrono_literals;
 
 const std::vector<double> tune_notes = {330, 440, 587, 784};
 
-const char *const ostrel_path = OSTREL_PATH;
 
 size_t frames_of(double seconds)
 {
@@ -31,7 +30,7 @@ launch_options OstrelTest::audio_options() const
 
 void OstrelTest::start(const launch_options &options)
 {
-    start_program(ostrel_path, options);
+    start_program(ostrel_path(), options);
 }
 
 size_t stop_allowance()

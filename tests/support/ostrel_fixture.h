@@ -18,9 +18,6 @@ constexpr size_t length_slack = 2 * window_frames;
 
 size_t frames_of(double seconds);
 
-// The path of the ostrel program under test.
-extern const char *const ostrel_path;
-
 class OstrelTest : public EndToEndTest {
 protected:
     std::string capture;

@@ -1,6 +1,8 @@
 // Reading and naming what SDL's disk audio driver recorded.
 #include "pcm.h"
 
+#include <algorithm>
+
 #include "process.h"
 
 #include <cmath>
@@ -8,12 +10,17 @@
 #include <sstream>
 #include <sys/stat.h>
 
-std::vector<int16_t> read_capture(const std::string &path)
+std::vector<int16_t> read_capture(const std::string &path, size_t from, size_t most)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t frame_bytes = 2 * static_cast<size_t>(capture_channels);
-    std::vector<int16_t> left(bytes.size() / frame_bytes);
+    // Whole frames only: the writer may be in the middle of one.
+    const size_t recorded = capture_frames(path);
+    const size_t frames = recorded > from ? std::min(recorded - from, most) : 0;
+    std::vector<char> bytes(frames * frame_bytes);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from * frame_bytes));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::vector<int16_t> left(static_cast<size_t>(in.gcount()) / frame_bytes);
     for (size_t i = 0; i < left.size(); ++i) {
         const auto *b = reinterpret_cast<const unsigned char *>(&bytes[i * frame_bytes]);
         left[i] = static_cast<int16_t>(b[0] | (b[1] << 8));

@@ -12,8 +12,11 @@
 constexpr int capture_rate = 22050;
 constexpr int capture_channels = 2;
 
-// The left channel of a capture (the fixtures are the same on both).
-std::vector<int16_t> read_capture(const std::string &path);
+// The left channel of a capture (the fixtures are the same on both), from
+// frame `from` on, at most `most` frames of it: the one reader of captures,
+// the disk driver's and a monitor's recording alike (both interleaved stereo).
+std::vector<int16_t> read_capture(const std::string &path, size_t from = 0,
+                                  size_t most = SIZE_MAX);
 
 // Frames recorded so far: the capture's length, from its size.
 size_t capture_frames(const std::string &path);

@@ -1,7 +1,7 @@
 // Pictures on disk as PNG files (through libpng), in the tests' image form.
 #pragma once
 
-#include "x11.h"
+#include "image.h"
 
 #include <string>
 

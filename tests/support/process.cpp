@@ -84,6 +84,40 @@ static void reaped(running_program &program)
     program.terminal_fd = -1;
 }
 
+pid_t start_process(const std::vector<std::string> &words, int end_signal,
+                    const std::function<void()> &in_child)
+{
+    const auto argv = to_argv(words);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (end_signal)
+            end_with_parent(parent, end_signal);
+        if (in_child)
+            in_child();
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void end_process(pid_t &pid, int signal)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, signal);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+bool still_runs(pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+}
+
 running_program launch(const std::string &path, const std::string &out_dir,
                        const launch_options &options)
 {
@@ -93,14 +127,7 @@ running_program launch(const std::string &path, const std::string &out_dir,
         program.terminal_fd = open_terminal(terminal);
     program.stdout_path = out_dir + "/stdout.txt";
     program.stderr_path = out_dir + "/stderr.txt";
-    const auto words = command_line(path, options);
-    const auto argv = to_argv(words);
-    const pid_t parent = getpid();
-    program.pid = fork();
-    if (program.pid < 0)
-        throw std::runtime_error("fork failed");
-    if (program.pid == 0) {
-        end_with_parent(parent, SIGKILL);
+    program.pid = start_process(command_line(path, options), SIGKILL, [&] {
         if (options.detached)
             setsid();
         if (options.terminal) {
@@ -134,9 +161,7 @@ running_program launch(const std::string &path, const std::string &out_dir,
             unsetenv(name.c_str());
         for (const auto &[name, value] : options.env)
             setenv(name.c_str(), value.c_str(), 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    });
     return program;
 }
 
@@ -191,17 +216,22 @@ long proc_field(const std::string &path, const std::string &field)
     return -1;
 }
 
+long status_kb(pid_t pid, const std::string &field)
+{
+    return proc_field("/proc/" + std::to_string(pid) + "/status", field);
+}
+
 long resident_kb(pid_t pid)
 {
-    return proc_field("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+    return status_kb(pid, "VmRSS");
 }
 
 void kill_program(running_program &program)
 {
     if (program.pid <= 0)
         return;
-    kill(program.pid, SIGKILL);
-    waitpid(program.pid, nullptr, 0);
+    pid_t pid = program.pid;
+    end_process(pid, SIGKILL);
     reaped(program);
 }
 
@@ -233,16 +263,10 @@ std::vector<std::string> lines_of(const std::string &text)
 
 int run_command(const std::vector<std::string> &args)
 {
-    const auto argv = to_argv(args);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
+    const pid_t pid = start_process(args, 0, [] {
         const int null_out = open("/dev/null", O_WRONLY);
         dup2(null_out, STDOUT_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    });
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

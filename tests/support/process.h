@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,20 @@ struct running_program {
 // long as the child is wanted: the signal comes when that thread ends.
 void end_with_parent(pid_t parent, int signal);
 
+// The one way the harness starts a process: forks; in the child, has it end
+// with this process (by end_signal; 0 for a command waited for at once), runs
+// in_child (its streams, folder and environment) and executes the words,
+// ending with status 127 if it cannot. Throws if it cannot fork.
+pid_t start_process(const std::vector<std::string> &words, int end_signal,
+                    const std::function<void()> &in_child = {});
+
+// The one way it ends one: sends it the signal, if it still is ours, and
+// waits for it; pid becomes -1.
+void end_process(pid_t &pid, int signal);
+
+// True while a process started here has not ended.
+bool still_runs(pid_t pid);
+
 // Starts the program; its streams go to files in out_dir.
 running_program launch(const std::string &path, const std::string &out_dir,
                        const launch_options &options = {});
@@ -57,6 +72,9 @@ bool is_running(running_program &program);
 // The number after "field:" in a /proc file of such lines, like
 // /proc/PID/status; -1 if it is not there.
 long proc_field(const std::string &path, const std::string &field);
+
+// A figure of /proc/PID/status in kB, e.g. "VmHWM"; -1 if it cannot be read.
+long status_kb(pid_t pid, const std::string &field);
 
 // The process's resident memory (VmRSS in /proc/PID/status) in kB; -1 if it
 // cannot be read.

@@ -28,18 +28,7 @@ namespace {
 pid_t spawn(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
             int out_fd, const std::string &err_path, int end_signal)
 {
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (end_signal)
-            end_with_parent(parent, end_signal);
+    return start_process(args, end_signal, [&] {
         const int out = out_fd >= 0 ? out_fd : open("/dev/null", O_WRONLY);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         const int in = open("/dev/null", O_RDONLY);
@@ -50,25 +39,7 @@ pid_t spawn(const std::vector<std::string> &args, const std::map<std::string, st
         dup2(err, STDERR_FILENO);
         for (const auto &[name, value] : env)
             setenv(name.c_str(), value.c_str(), 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void end_process(pid_t &pid, int signal)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, signal);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-}
-
-bool still_runs(pid_t pid)
-{
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+    });
 }
 
 double number_after(const std::string &text, const std::string &label)

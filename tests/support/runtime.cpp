@@ -187,7 +187,7 @@ static std::string library_kind(const std::string &path)
     // runs it in a root of its own (a bare machine's), which has its own copy;
     // on another target it maps that target's build of the same runtime (on
     // Windows, the SDL.dll shipped beside it).
-    if (demo_target() == "native" && demo_launcher().empty() && program != own)
+    if (demo_target() == "amd64" && demo_launcher().empty() && program != own)
         return ::testing::AssertionFailure()
                << "the program runs on " << program << ", the tests on " << own;
     const std::string want = on_windows() ? std::string("SDL.dll") : library_kind(own);

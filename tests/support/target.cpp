@@ -1,11 +1,18 @@
-// The platform the programs under test were built for, as the build says.
+// The target whose programs are under test, from the environment the run sets.
 #include "target.h"
 
-#include <sstream>
+#include <cstdlib>
+#include <stdexcept>
+
+static std::string setting(const char *name, const std::string &fallback)
+{
+    const char *value = getenv(name);
+    return value && *value ? value : fallback;
+}
 
 std::string demo_target()
 {
-    return DEMO_TARGET_NAME;
+    return setting("DEMO_TARGET", "amd64");
 }
 
 bool on_windows()
@@ -15,22 +22,50 @@ bool on_windows()
 
 bool emulated()
 {
-    return demo_target() != "native";
+    return demo_target() != "amd64";
 }
 
 std::vector<std::string> demo_launcher()
 {
-    std::vector<std::string> words;
-    std::istringstream in(DEMO_LAUNCHER);
-    for (std::string word; std::getline(in, word, '|');)
-        if (!word.empty())
-            words.push_back(word);
-    return words;
+    const std::string launcher = setting("DEMO_LAUNCHER", "");
+    if (launcher.empty())
+        return {};
+    return {launcher};
+}
+
+static std::string programs_dir()
+{
+    return setting("DEMO_PROGRAMS_DIR", DEMO_OWN_PROGRAMS_DIR);
+}
+
+static std::string program_path(const std::string &name)
+{
+    return programs_dir() + "/" + name + "/" + name + (on_windows() ? ".exe" : "");
+}
+
+std::string ostrel_path()
+{
+    return program_path("ostrel");
+}
+
+std::string kavrin_path()
+{
+    return program_path("kavrin");
+}
+
+std::string fail_set_video_mode_path()
+{
+    return programs_dir() + (on_windows() ? "/interposer/SDL.dll" : "/libfail_set_video_mode.so");
 }
 
 std::chrono::milliseconds patience(std::chrono::milliseconds native)
 {
-    return emulated() ? native * 6 : native;
+    const std::string factor = setting("DEMO_PATIENCE", "1");
+    char *end = nullptr;
+    const long times = strtol(factor.c_str(), &end, 10);
+    if (*end != '\0' || times < 1)
+        throw std::invalid_argument("DEMO_PATIENCE must be a whole number of 1 or more, not " + factor);
+    return native * times;
 }
 
 std::string eol()

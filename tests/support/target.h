@@ -1,13 +1,20 @@
-// The platform the programs under test were built for: this machine
-// ("native"), arm64 Linux run through qemu, or Windows run through Wine. The
-// test programs themselves always run natively.
+// The target whose programs are under test, as the run names it: this
+// machine's own ("amd64"), arm64 Linux run through qemu, or Windows run
+// through Wine. The test programs themselves always run natively, and one
+// test build serves every target: ./test.sh passes a row of the table of
+// targets (targets.txt) to them in the environment:
+//   DEMO_TARGET        the target's name (default "amd64")
+//   DEMO_PROGRAMS_DIR  the build folder of its programs (default: this test
+//                      build's own, which builds the amd64 programs)
+//   DEMO_LAUNCHER      the command that runs one of its programs (default none)
+//   DEMO_PATIENCE      how many times longer than natively to wait (default 1)
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-// "native", "arm64" or "windows", as the test build was configured.
+// "amd64", "arm64" or "windows".
 std::string demo_target();
 
 bool on_windows();
@@ -18,6 +25,13 @@ bool emulated();
 // The command words put before a program to run it on its target (empty
 // natively), e.g. {"qemu-aarch64-static"}.
 std::vector<std::string> demo_launcher();
+
+// The programs of the target: ostrel, kavrin, and the interposer that makes
+// SDL_SetVideoMode fail (a library to preload, or on Windows an SDL.dll to put
+// beside a copy of the program).
+std::string ostrel_path();
+std::string kavrin_path();
+std::string fail_set_video_mode_path();
 
 // How long to wait for something that will come: the same natively, several
 // times longer where the programs are emulated. A timeout only, never an

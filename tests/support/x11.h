@@ -3,6 +3,8 @@
 // back what it shows.
 #pragma once
 
+#include "image.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -66,15 +68,6 @@ struct size_limits {
 };
 size_limits size_limits_of(x_window w);
 
-// What the window shows, as 0xRRGGBB per pixel, row by row.
-struct image {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const
-    {
-        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-    }
-};
 image screenshot(x_window w);
 // Waits for the first frame of a program that draws on black: until it has
 // drawn, the window shows what the X server left there (nothing, or the root

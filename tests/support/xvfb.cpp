@@ -27,25 +27,13 @@ static std::string spawn_xvfb(pid_t &pid, const std::vector<std::string> &extra_
                                       "-noreset", "-nolisten", "tcp",
                                       "-screen", "0", "1024x768x24"};
     words.insert(words.end(), extra_args.begin(), extra_args.end());
-    std::vector<char *> argv;
-    argv.reserve(words.size() + 1);
-    for (auto &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        // SIGTERM lets Xvfb remove its lock file and socket.
-        end_with_parent(parent, SIGTERM);
+    // SIGTERM lets Xvfb remove its lock file and socket.
+    pid = start_process(words, SIGTERM, [&] {
         close(fds[0]);
         // Xvfb reports every display it finds taken while it looks for a free one.
         const int null_err = open("/dev/null", O_WRONLY);
         dup2(null_err, STDERR_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    });
     close(fds[1]);
     // Xvfb writes the display number followed by a newline once it accepts clients.
     std::string number;
@@ -62,15 +50,6 @@ static std::string spawn_xvfb(pid_t &pid, const std::vector<std::string> &extra_
     return number.empty() ? std::string() : ":" + number;
 }
 
-// Sends the server the signal and waits for it to end, if it still runs.
-static void end_server(pid_t &pid, int signal)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, signal);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-}
 
 std::string start_xvfb()
 {
@@ -85,7 +64,7 @@ std::string start_xvfb()
 
 void stop_xvfb()
 {
-    end_server(xvfb_pid, SIGTERM);
+    end_process(xvfb_pid, SIGTERM);
 }
 
 x_server start_extra_xvfb(const std::vector<std::string> &extra_args)
@@ -101,10 +80,10 @@ x_server start_extra_xvfb(const std::vector<std::string> &extra_args)
 
 void kill_extra_xvfb(x_server &server)
 {
-    end_server(server.pid, SIGKILL);
+    end_process(server.pid, SIGKILL);
 }
 
 void stop_extra_xvfb(x_server &server)
 {
-    end_server(server.pid, SIGTERM);
+    end_process(server.pid, SIGTERM);
 }

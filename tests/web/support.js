@@ -11,7 +11,7 @@ const { execFileSync } = require('node:child_process');
 const puppeteer = require('puppeteer-core');
 
 // The site that `cmake --build` made for the web (./test.sh --target web sets it).
-const site_dir = path.resolve(process.env.WEB_SITE_DIR || path.join(__dirname, '../../build-web/site'));
+const site_dir = path.resolve(process.env.WEB_SITE_DIR || path.join(__dirname, '../../build/web/site'));
 const project_dir = path.resolve(__dirname, '../..');
 
 const content_types = {

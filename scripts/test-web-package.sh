@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# CI's web tier: the browser suite, the static site's zip, the unpacked zip
-# served by python3 -m http.server as the README tells (every file as it is in
-# the zip, the WebAssembly as application/wasm), and the web benchmark once,
-# short: it must run; its figures are not checked.
+# scripts/test-web-package.sh web [ZIP]: the static site's zip (by default the
+# one ./package.sh web made), unpacked and served by python3 -m http.server as
+# the README tells: every file as it is in the zip, the WebAssembly as
+# application/wasm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/targets.sh
 
-./test.sh --target web
-zip=$(./package.sh web | sed -n 's/^Made for web: //p' | tr -d ' ')
-[ -f "$zip" ] || { echo "./package.sh web made no zip" >&2; exit 1; }
+zip=${2:-dist/sdl-demos-$(project_version)-web.zip}
+[ -f "$zip" ] || { echo "no $zip: ./package.sh web makes it" >&2; exit 2; }
 
 unpacked=$(mktemp -d)
 server=
@@ -40,5 +40,3 @@ for path in sorted(p for p in site.rglob("*") if p.is_file()):
             sys.exit(f"{name} served as {response.headers['Content-Type']}")
 print(f"The unpacked zip serves whole from python3 -m http.server: {site.name}")
 PY
-
-./bench.sh --only web --short

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# scripts/test-deb.sh amd64|arm64: the Debian package that ./package.sh made
+# for that architecture, installed here with apt and run by
+# tests/installed_test from its desktop entries, on every SDL 1.2 runtime of
+# its row in targets.txt (the arm64 programs through the row's launcher,
+# qemu), then removed again, so that the next run starts from the same place.
+# The amd64 and arm64 packages hold the same paths, so any one installed goes
+# first. A package built on this machine is first installed from its build
+# with `cmake --install` into a staging folder and tested there too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/targets.sh
+. scripts/as-root.sh
+
+arch=${1:?usage: scripts/test-deb.sh amd64|arm64}
+target_row "$arch"
+deb=dist/sdl-demos_$(project_version)_$arch.deb
+[ -f "$deb" ] || { echo "no $deb: ./package.sh $arch makes it" >&2; exit 2; }
+scripts/install-deps.sh --test --package
+test_build installed_test
+installed_test=$test_build_dir/tests/installed_test
+
+# Runs the installed-demo tests on each runtime, for the install under the
+# root given (empty: the system itself); the package's prefix is /usr.
+run_installed_test() {
+    local runtime
+    for runtime in "${target_runtimes[@]}"; do
+        target_env "$arch" "$runtime"
+        echo "Installed $arch demos under ${1:-/}, on the $runtime SDL 1.2 runtime"
+        env "${target_env[@]}" INSTALLED_ROOT="$1" INSTALLED_PREFIX=/usr "$installed_test"
+    done
+}
+
+remove_package() {
+    if dpkg-query -W -f='${Status}' sdl-demos 2>/dev/null | grep -q 'install ok installed'; then
+        apt_get remove -y -qq sdl-demos >/dev/null
+    fi
+}
+staging=
+clean_up() {
+    [ -z "$staging" ] || rm -rf "$staging"
+    remove_package
+}
+trap clean_up EXIT
+
+# A staged install keeps the paths it was built for (the entries' Path=), under
+# a root of its own.
+if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    staging=$(mktemp -d)
+    DESTDIR=$staging cmake --install "$(build_dir "package-$arch")" >/dev/null
+    run_installed_test "$staging"
+fi
+
+echo "Installing $deb, depending on: $(dpkg-deb -f "$deb" Depends)"
+remove_package
+apt_get install -y -qq "./$deb" >/dev/null
+run_installed_test ""
