@@ -1,4 +1,4 @@
-# Sourced by ./test.sh, bench.sh and scripts/test-deb.sh: sdl_runtime_env NAME
+# Sourced by scripts/targets.sh, for every script of the table: sdl_runtime_env NAME
 # fills the array runtime_env with the environment that runs the tests on that
 # SDL 1.2 runtime. "classic" is SDL 1.2.15 (libsdl1.2debian), where the system
 # finds it; "compat" is sdl12-compat (libsdl1.2-compat), the SDL 1.2 API over
