@@ -3,23 +3,15 @@
 // browser takes as a user's; what it writes read from the page and its console.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { PNG } = require('pngjs');
-const { project_dir, serve, launch_browser, open_demo, wait_for, shown_lines, status_text, wait_running } = require('./support');
+const { project_dir, launch_browser, open_demo, wait_for, shown_lines, status_text, wait_running, share_site_and_browser } = require('./support');
 const { check_against_model } = require('./kavrin_scene');
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch_browser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = share_site_and_browser();
 
 // The canvas as the page shows it, decoded.
 async function picture_of(page) {
@@ -35,7 +27,7 @@ function lit_pixels(picture) {
 
 // Opens kavrin's page and waits for its first frame on the canvas.
 async function start_kavrin() {
-  const demo = await open_demo(browser, server, 'kavrin');
+  const demo = await open_demo(shared.browser, shared.server, 'kavrin');
   await wait_running(demo.page, 'kavrin');
   demo.first_frame = await wait_for(async () => {
     const picture = await picture_of(demo.page);
@@ -196,7 +188,7 @@ test('Escape is reported, then its line on standard error, and the program ends 
 test('without WebGL the page shows kavrin\'s own message, and it ends with status 2', async () => {
   const no_webgl = await launch_browser(['--disable-3d-apis']);
   try {
-    const { page, console_lines, page_errors } = await open_demo(no_webgl, server, 'kavrin');
+    const { page, console_lines, page_errors } = await open_demo(no_webgl, shared.server, 'kavrin');
     await wait_for(async () => (await status_text(page)) === 'kavrin has ended with status 2.',
                    'the program to end', 30, () => status_text(page));
     assert.deepEqual(await shown_lines(page), [

@@ -3,24 +3,16 @@
 // as a user's; what reaches the page's audio output tapped and read as notes.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { serve, launch_browser, open_demo, wait_for, shown_lines, status_text, wait_running } = require('./support');
+const { open_demo, wait_for, shown_lines, status_text, wait_running, share_site_and_browser } = require('./support');
 const { install_audio_tap, tune_notes, plays_in, describe } = require('./audio_tap');
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch_browser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = share_site_and_browser();
 
 // A tune of the first `notes` notes, each `seconds` long, as Ogg Vorbis.
 function tune(notes, seconds) {
@@ -40,8 +32,8 @@ function tune(notes, seconds) {
 // Opens ostrel's page with `music` served as its "sonido.ogg" (null: none),
 // and waits for the program and the tap.
 async function start_ostrel(music) {
-  server.replaced.set('sonido.ogg', music);
-  const demo = await open_demo(browser, server, 'ostrel', [install_audio_tap]);
+  shared.server.replaced.set('sonido.ogg', music);
+  const demo = await open_demo(shared.browser, shared.server, 'ostrel', [install_audio_tap]);
   const { page } = demo;
   await wait_running(page, 'ostrel');
   await wait_for(() => page.evaluate(() => window.audio_tap.ready), 'the audio tap');

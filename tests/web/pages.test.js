@@ -3,27 +3,19 @@
 // nothing the pages ask for is missing.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { serve, launch_browser, wait_running } = require('./support');
+const { wait_running, share_site_and_browser } = require('./support');
 
-let server, browser;
-before(async () => {
-  server = await serve();
-  browser = await launch_browser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = share_site_and_browser();
 
 // Opens a page and notes every request that failed or was refused.
 async function visit(name) {
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   const failed = [];
   page.on('requestfailed', (request) => failed.push(request.url()));
   page.on('response', (response) => { if (response.status() >= 400) failed.push(response.url()); });
-  await page.goto(server.url(name));
+  await page.goto(shared.server.url(name));
   return { page, failed };
 }
 

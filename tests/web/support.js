@@ -141,6 +141,23 @@ async function wait_running(page, name) {
                  `${name} to start`, 30, () => status_text(page));
 }
 
+// What every test file of the suite shares: the site served once and one
+// browser, made before its first test and closed after its last.
+function share_site_and_browser() {
+  const { before, after } = require('node:test');
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await serve();
+    shared.browser = await launch_browser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
+}
+
 module.exports = {
   site_dir, project_dir, serve, launch_browser, open_demo, wait_for, shown_lines, status_text, wait_running,
+  share_site_and_browser,
 };
