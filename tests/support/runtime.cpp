@@ -229,8 +229,7 @@ static std::string program_file_of(pid_t pid)
     int want_machine = elf_machine(ostrel_path());
     if (want_machine < 0)
         want_machine = elf_machine(program_file_of(pid));
-    // The library is read where the program sees it, in its own root.
-    const int machine = elf_machine("/proc/" + std::to_string(pid) + "/root" + program);
+    const int machine = elf_machine(program);
     if (!on_windows() && machine != want_machine)
         return ::testing::AssertionFailure()
                << "the program maps " << program << ", built for ELF machine " << machine
