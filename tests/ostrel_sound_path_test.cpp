@@ -52,9 +52,8 @@ protected:
         OstrelTest::SetUp();
         if (chosen_path() != sound_path::pulse)
             return;
-        if (demo_target() != "amd64")
-            GTEST_SKIP() << "the sound server tier runs the programs built for this machine; "
-                         << demo_target() << " programs reach no PulseAudio of the tests";
+        if (const std::string why = why_no_pulse_server_reaches(); !why.empty())
+            GTEST_SKIP() << why;
         server = start_pulse_server(dir);
         start_recording(recording, server, capture, recorded_rate(), recording_latency_ms);
     }

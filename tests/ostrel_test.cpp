@@ -176,9 +176,8 @@ TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
         break;
     case failure::no_sound_server: {
         // The sound server is not there: as no audio device.
-        if (demo_target() != "amd64")
-            GTEST_SKIP() << "the sound server tier runs the programs built for this machine; "
-                         << demo_target() << " programs reach no PulseAudio of the tests";
+        if (const std::string why = why_no_pulse_server_reaches(); !why.empty())
+            GTEST_SKIP() << why;
         write_tune("sonido.ogg", 1, 0.3);
         options.env = pulse_client_env(absent_pulse_server(dir + "/nothing"));
         options.env["SDL_AUDIODRIVER"] = "pulse";
