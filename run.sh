@@ -23,7 +23,7 @@ step "Configuring the build in build/" \
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "Building $program" \
     "The compiler's messages are in the log. Removing build/ and running ./run.sh again starts afresh." \
-    cmake --build build --parallel --target "$program"
+    cmake --build build --parallel "$(nproc)" --target "$program"
 
 echo "Starting $program"
 cd music

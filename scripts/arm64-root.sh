@@ -24,7 +24,7 @@ arm64_root() {
 
 # The mounts live in a private mount namespace and end with it.
 in_arm64_root() {
-    "${debian_root_sudo[@]}" unshare --mount --propagation private -- sh -euc '
+    as_root unshare --mount --propagation private -- sh -euc '
         root=$1 src=$2 uid=$3 gid=$4
         shift 4
         mkdir -p "$root/src"

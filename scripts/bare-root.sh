@@ -12,7 +12,7 @@ bare_root() {
 }
 
 bare_root_copy() {
-    "${debian_root_sudo[@]}" rm -rf "$1"
-    "${debian_root_sudo[@]}" cp -a --reflink=auto "$bare_root_dir" "$1"
-    "${debian_root_sudo[@]}" rm -f "$1/.complete"
+    as_root rm -rf "$1"
+    as_root cp -a --reflink=auto "$bare_root_dir" "$1"
+    as_root rm -f "$1/.complete"
 }

@@ -10,4 +10,4 @@ cd "$(dirname "$0")/.."
 out=$(build_dir web)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-web.cmake" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$out" --parallel
+cmake --build "$out" --parallel "$(nproc)"

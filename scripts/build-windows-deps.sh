@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86_64, mingw-w64) DLLs of SDL 1.2, SDL_mixer 1.2 with
 # Ogg Vorbis, libogg and libvorbis from Debian's own source packages, of the
-# versions Debian ships, with Debian's patches. The result is cached under
-# ${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos/, keyed by this script, the source
-# versions and the compiler, and its folder is printed on the last line:
+# versions Debian ships, with Debian's patches. The result is cached by
+# scripts/cache.sh, keyed by this script, the source versions and the
+# compiler, and its folder is printed on the last line:
 # bin/ (DLLs, sdl-config), include/, lib/ (import libraries, pkg-config files)
 # and licenses/<source package>/.
 set -euo pipefail
@@ -32,22 +32,20 @@ for entry in "${sources[@]}"; do
     wanted+=("${entry%%:*}=$(source_version "${entry#*:}")")
 done
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
-key=$({ sha256sum <"$script"; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
-      sha256sum | cut -c1-16)
-prefix=$cache/windows-deps-$key
-mkdir -p "$cache"
-exec 9>"$cache/windows-deps.lock"
-flock 9
-if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
+# Without a folder: the cached libraries, made by this script with the
+# entry's folder if need be. With one: builds them there, where they are kept,
+# since their pkg-config files and sdl-config name it.
+if [ $# -eq 0 ]; then
+    . scripts/cache.sh
+    cached windows-deps "$({ sha256sum <"$script"; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
+                           cache_key -)" "$script"
+    echo "$cached_dir"
     exit 0
 fi
-
+prefix=$1
 echo "Building the Windows libraries from Debian's sources: ${wanted[*]}" >&2
-work=$(mktemp -d "$cache/windows-deps-build.XXXXXX")
+work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-rm -rf "$prefix"
 
 # A private apt configuration with deb-src entries for the mirrors the
 # machine's own sources name; its lists, cache and state are its own, so the
@@ -115,5 +113,3 @@ grep -qi '^libvorbisfile' <<<"$imports" || {
     echo "SDL_mixer.dll was built without Ogg Vorbis; it imports: $imports" >&2
     exit 1
 }
-touch "$prefix/.complete"
-echo "$prefix"

@@ -12,7 +12,7 @@ out=$(build_dir windows)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake" \
     -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DDEMO_TEST_INTERPOSER=ON >/dev/null
-cmake --build "$out" --parallel
+cmake --build "$out" --parallel "$(nproc)"
 
 for program in ostrel kavrin; do
     exe=$out/$program/$program.exe

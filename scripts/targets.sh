@@ -82,7 +82,7 @@ test_build() {
     [ $# -eq 0 ] || targets=(--target "$@")
     cmake -S "$targets_project" -B "$test_build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
         -DSANITIZE= >/dev/null
-    cmake --build "$test_build_dir" --parallel "${targets[@]}"
+    cmake --build "$test_build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
 project_version() {

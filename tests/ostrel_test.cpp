@@ -1,5 +1,6 @@
 // ostrel end to end: the real program in Xvfb, keys through XTEST, and the
-// sound it makes recorded by SDL's disk audio driver.
+// sound it makes recorded by SDL's disk audio driver. The cases that run on a
+// real sound server too are in ostrel_sound_path_test.cpp.
 #include "ostrel_fixture.h"
 #include "pulse.h"
 #include "sdl_reason.h"
@@ -12,51 +13,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class OstrelArgumentsTest : public OstrelTest,
-                            public testing::WithParamInterface<std::vector<std::string>> {};
-
-// The first press starts the piece at its first note, the second brings
-// silence at once, and command-line arguments change none of it.
-TEST_P(OstrelArgumentsTest, FirstPressPlaysFromTheStartAndSecondPressSilences)
-{
-    write_tune("sonido.ogg", 4, 1.0);
-    launch_options options = audio_options();
-    options.args = GetParam();
-    start(options);
-    ASSERT_TRUE(record_for(0.3));
-    EXPECT_TRUE(sounding(heard()).empty()) << "sound before any press: " << describe(heard());
-
-    tap_key(XK_m);
-    ASSERT_TRUE(wait_for_sound()) << "no sound after M: " << describe(heard());
-    const auto first = sounding(heard()).front();
-    EXPECT_EQ(first.note, 0) << describe(heard());
-
-    tap_key(XK_m);
-    EXPECT_TRUE(stops_at_once(capture_frames(capture), 1.0));
-    const auto plays = plays_in(heard());
-    ASSERT_FALSE(plays.empty());
-    EXPECT_EQ(plays[0].front().note, 0) << describe(heard());
-
-    request_close(window);
-    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
-    expect_no_output();
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, OstrelArgumentsTest,
-                         testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"--help"},
-                                         std::vector<std::string>{"-q", "other.ogg", "x y"}));
-
-// A piece that plays to its end is released: the next press plays it again,
-// whole and from the beginning.
-TEST_F(OstrelTest, PieceThatEndsByItselfPlaysAgainFromTheStart)
-{
-    write_tune("sonido.ogg", 3, 0.3);
-    start();
-    play_to_the_end_twice();
-    expect_no_output();
-}
 
 class OstrelQuickPressesTest : public OstrelTest, public testing::WithParamInterface<int> {};
 
@@ -172,27 +128,6 @@ TEST_F(OstrelTest, OtherInputDoesNothing)
     expect_no_output();
 }
 
-// Closing the window, idle or while the piece plays, ends the program with
-// status 0 and no output.
-TEST_F(OstrelTest, ClosingTheWindowEndsWithStatusZero)
-{
-    write_tune("sonido.ogg", 4, 1.0);
-    for (const bool playing : {false, true}) {
-        SCOPED_TRACE(playing ? "while playing" : "idle");
-        watch_window_mapping();
-        start();
-        EXPECT_EQ(windows_mapped(), maps_for_one_plain_window());
-        if (playing) {
-            tap_key(XK_m);
-            ASSERT_TRUE(wait_for_sound());
-        }
-        request_close(window);
-        EXPECT_EQ(wait_exit(program, patience(5s)), 0);
-        expect_no_output();
-        ASSERT_TRUE(wait_until([] { return wait_for_window(0ms) == no_window; }, patience(5s)));
-    }
-}
-
 // How ostrel fails to start: each way with its message, on the stream and in
 // the words the program's page gives, and its status; no window is ever shown
 // (where SDL's video starts at all).
@@ -241,9 +176,8 @@ TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
         break;
     case failure::no_sound_server: {
         // The sound server is not there: as no audio device.
-        if (demo_target() != "amd64")
-            GTEST_SKIP() << "the sound server tier runs the programs built for this machine; "
-                         << demo_target() << " programs reach no PulseAudio of the tests";
+        if (const std::string why = why_no_pulse_server_reaches(); !why.empty())
+            GTEST_SKIP() << why;
         write_tune("sonido.ogg", 1, 0.3);
         options.env = pulse_client_env(absent_pulse_server(dir + "/nothing"));
         options.env["SDL_AUDIODRIVER"] = "pulse";

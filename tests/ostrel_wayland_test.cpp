@@ -120,7 +120,7 @@ protected:
 // window, and which shows only with a frame of the window presented after it.
 TEST_F(OstrelWaylandTest, TitleBarsCloseButtonEndsTheProgram)
 {
-    if (demo_target() != "amd64")
+    if (emulated())
         GTEST_SKIP() << "the Wayland case runs the programs built for this machine";
     if (runtime_in_use() != "compat")
         GTEST_SKIP() << "classic SDL 1.2 has no Wayland video driver; run on sdl12-compat";

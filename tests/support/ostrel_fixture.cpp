@@ -95,7 +95,8 @@ void OstrelTest::play_to_the_end_twice()
     EXPECT_TRUE(is_whole_tune(plays[1], 3, 0.3)) << describe(heard());
 }
 
-::testing::AssertionResult OstrelTest::stops_at_once(size_t at_stop, double seconds) const
+::testing::AssertionResult OstrelTest::stops_at_once(size_t at_stop, double seconds,
+                                                     size_t queued) const
 {
     if (!record_for(seconds))
         return ::testing::AssertionFailure() << "the recording stopped growing";
@@ -103,10 +104,10 @@ void OstrelTest::play_to_the_end_twice()
     const auto plays = plays_in(all);
     if (plays.size() != 1)
         return ::testing::AssertionFailure() << plays.size() << " plays: " << describe(all);
-    if (end_of(plays[0]) > at_stop + stop_allowance())
+    if (end_of(plays[0]) > at_stop + queued + stop_allowance())
         return ::testing::AssertionFailure()
-               << "sound until frame " << end_of(plays[0]) << ", the press at " << at_stop << ": "
-               << describe(all);
+               << "sound until frame " << end_of(plays[0]) << ", the press at " << at_stop
+               << " with " << queued << " frames queued: " << describe(all);
     if (all.back().note != silence)
         return ::testing::AssertionFailure() << "no silence at the end: " << describe(all);
     return ::testing::AssertionSuccess();

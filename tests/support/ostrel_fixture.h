@@ -54,7 +54,10 @@ protected:
     // After a press that stops the piece, made when the capture held
     // `at_stop` frames: records `seconds` more and checks that what was heard
     // is one play, ended within stop_allowance() of the press, then silence.
-    ::testing::AssertionResult stops_at_once(size_t at_stop, double seconds) const;
+    // `queued`: the frames that the sound path still had to play at the press
+    // (none on the disk driver), which the play may run on by.
+    ::testing::AssertionResult stops_at_once(size_t at_stop, double seconds,
+                                             size_t queued = 0) const;
 
     // What ostrel wrote on standard error, less the notice with which SDL's
     // disk audio driver announces itself (a user's real device prints none).

@@ -52,6 +52,14 @@ double number_after(const std::string &text, const std::string &label)
 
 } // namespace
 
+std::string why_no_pulse_server_reaches()
+{
+    if (!emulated())
+        return "";
+    return "the sound server tier runs the programs built for this machine; " + demo_target() +
+           " programs reach no PulseAudio of the tests";
+}
+
 pulse_server absent_pulse_server(const std::string &parent)
 {
     pulse_server server;

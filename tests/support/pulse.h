@@ -56,6 +56,10 @@ std::map<std::string, std::string> pulse_client_env(const pulse_server &server);
 // A server that does not run: its client environment reaches no server.
 pulse_server absent_pulse_server(const std::string &parent);
 
+// Why the programs under test cannot be sent to a server of the tests (they
+// run through their target's launcher), or empty if they can.
+std::string why_no_pulse_server_reaches();
+
 // Runs pactl with the arguments against the server; its standard output, or
 // nothing if it failed.
 std::optional<std::string> run_pactl(const pulse_server &server,

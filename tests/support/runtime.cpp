@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -177,26 +178,62 @@ static std::string library_kind(const std::string &path)
     return path.find("/sdl12-compat/") != std::string::npos ? "compat" : "classic";
 }
 
+// The machine an ELF file is built for (its e_machine), or -1 if it is none.
+static int elf_machine(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[20] = {};
+    if (!in.read(reinterpret_cast<char *>(header), sizeof header) ||
+        std::string(reinterpret_cast<char *>(header), 4) != "\x7f" "ELF")
+        return -1;
+    // Little-endian only: every Linux target here is.
+    return header[18] | header[19] << 8;
+}
+
+// The file of the program a process runs: its executable or, when that is
+// the target's launcher (an emulator, qemu), the program the launcher was given.
+static std::string program_file_of(pid_t pid)
+{
+    namespace fs = std::filesystem;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    const fs::path exe = fs::read_symlink(proc + "/exe", error);
+    const std::vector<std::string> launcher = demo_launcher();
+    if (launcher.empty() || exe.filename() != fs::path(launcher[0]).filename())
+        return proc + "/exe";
+    std::ifstream in(proc + "/cmdline");
+    std::string word;
+    std::getline(in, word, '\0');
+    std::getline(in, word, '\0');
+    return word;
+}
+
 ::testing::AssertionResult program_on_asked_runtime(pid_t pid)
 {
     const std::string own = sdl_library_of();
     const std::string program = sdl_library_of(pid);
     if (program.empty())
         return ::testing::AssertionFailure() << "process " << pid << " has no SDL 1.2 mapped";
-    // Natively the program maps the very file the tests do, unless a launcher
-    // runs it in a root of its own (a bare machine's), which has its own copy;
-    // on another target it maps that target's build of the same runtime (on
-    // Windows, the SDL.dll shipped beside it).
-    if (demo_target() == "amd64" && demo_launcher().empty() && program != own)
+    // Without a launcher the program maps the very file the tests do; through
+    // one, its target's build of the same runtime (on Windows, the SDL.dll
+    // shipped beside it), or in a root of its own (a bare machine's) its copy.
+    if (demo_launcher().empty() && program != own)
         return ::testing::AssertionFailure()
                << "the program runs on " << program << ", the tests on " << own;
     const std::string want = on_windows() ? std::string("SDL.dll") : library_kind(own);
     if (library_kind(program) != want)
         return ::testing::AssertionFailure()
                << "the program runs on " << program << ", not on " << want << " SDL";
-    if (demo_target() == "arm64" && program.find("/aarch64-linux-gnu/") == std::string::npos)
-        return ::testing::AssertionFailure() << "the program maps " << program
-                                             << ", not an arm64 library";
+    // Built for the machine of the target's programs; an installed copy under
+    // test may have no build of them beside it, and then for its own.
+    int want_machine = elf_machine(ostrel_path());
+    if (want_machine < 0)
+        want_machine = elf_machine(program_file_of(pid));
+    const int machine = elf_machine(program);
+    if (!on_windows() && machine != want_machine)
+        return ::testing::AssertionFailure()
+               << "the program maps " << program << ", built for ELF machine " << machine
+               << "; the target's programs are built for " << want_machine;
     return ::testing::AssertionSuccess();
 }
 

@@ -22,7 +22,7 @@ bool on_windows()
 
 bool emulated()
 {
-    return demo_target() != "amd64";
+    return !demo_launcher().empty();
 }
 
 std::vector<std::string> demo_launcher()

@@ -19,7 +19,10 @@ std::string demo_target();
 
 bool on_windows();
 
-// True when the programs run under an emulator or a compatibility layer.
+// True when the programs run through their row's launcher: an emulator
+// (qemu), a compatibility layer (Wine), or a root of their own; each brings
+// its own build of the libraries, and the tests give none of them their
+// sound server.
 bool emulated();
 
 // The command words put before a program to run it on its target (empty
