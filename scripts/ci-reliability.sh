@@ -17,11 +17,16 @@ configure() { # build-dir, then extra cmake arguments
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
         -DCMAKE_CXX_FLAGS=-Werror "$@" >/dev/null
-    cmake --build "$dir" --parallel "$jobs"
+}
+build() { # build-dir [target...]: all of it, or only the targets named
+    local dir=$1
+    shift
+    cmake --build "$dir" --parallel "$jobs" ${1:+--target "$@"}
 }
 
 echo "== clang++ build, warnings as errors"
 configure build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+build build/clang
 
 # The project's own sources, as compiled: no generated or system files.
 sources=$(python3 - <<'EOF'
@@ -54,6 +59,7 @@ check_reports() {
 
 echo "== g++ AddressSanitizer + UndefinedBehaviorSanitizer build, the whole suite"
 configure build/asan -DSANITIZE=address
+build build/asan
 rm -rf "$reports" && mkdir -p "$reports"
 # Mesa unloads its DRI driver as a program closes its display, before the leak
 # checker runs: what the driver still held would then look leaked, with no
@@ -72,6 +78,8 @@ check_reports
 echo "== g++ ThreadSanitizer build, ostrel's threading tests"
 reports=$root/build/tsan/sanitizer-reports
 configure build/tsan -DSANITIZE=thread
+# Only what those tests run: their labels' targets.
+build build/tsan labelled_threading labelled_in_process
 rm -rf "$reports" && mkdir -p "$reports"
 (
     export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$reports/tsan"
