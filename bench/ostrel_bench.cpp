@@ -76,15 +76,13 @@ ostrel_figures measure_ostrel(const std::string &path, const std::string &music_
     return figures;
 }
 
-// Two presses of M: a start and a stop. SDL 1.2 takes a key release followed
-// within 2 ms by a press of the same key for auto-repeat and drops both, so
-// each press is followed by a pause of 4 ms.
+// Two presses of M: a start and a stop. (The harness presses a key again no
+// sooner than 4 ms after letting it go, or SDL would take the pair for the
+// keyboard's auto-repeat.)
 static void start_stop_cycle()
 {
-    for (int press = 0; press < 2; ++press) {
+    for (int press = 0; press < 2; ++press)
         tap_key(XK_m);
-        std::this_thread::sleep_for(4ms);
-    }
 }
 
 // Cycles sent together: 60 key events, well inside SDL 1.2's queue of 128.

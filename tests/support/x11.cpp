@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -118,14 +119,28 @@ void focus_window(x_window w)
     std::this_thread::sleep_for(200ms);
 }
 
+// Both SDL 1.2 runtimes take a key let go and pressed again within 2 ms of
+// the server's time for the keyboard's auto-repeat, and drop that press. A
+// test that presses a key the moment the program has answered the last press
+// can send it within a millisecond of a release the program has not yet read;
+// no hand is that fast. A key is pressed again no sooner than this after it
+// was let go: the release has reached the server when the wait starts, so the
+// two are at least 3 ms apart in its time.
+constexpr auto shortest_release_to_press = 4ms;
+
 static void fake_key(unsigned long keysym, bool down)
 {
+    static std::map<KeyCode, std::chrono::steady_clock::time_point> released_at;
     Display *d = x_display();
     const KeyCode code = XKeysymToKeycode(d, keysym);
     if (code == 0)
         throw std::runtime_error("no key code for keysym " + std::to_string(keysym));
+    if (down && released_at.count(code))
+        std::this_thread::sleep_until(released_at[code] + shortest_release_to_press);
     XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
     XSync(d, False);
+    if (!down)
+        released_at[code] = std::chrono::steady_clock::now();
 }
 
 void key_down(unsigned long keysym) { fake_key(keysym, true); }
