@@ -12,11 +12,12 @@ jobs=$(nproc)
 
 scripts/install-deps.sh --test --analysis
 
+compiler_cache
 configure() { # build-dir, then extra cmake arguments
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-        -DCMAKE_CXX_FLAGS=-Werror "$@" >/dev/null
+        -DCMAKE_CXX_FLAGS=-Werror "${compiler_cache[@]}" "$@" >/dev/null
 }
 build() { # build-dir [target...]: all of it, or only the targets named
     local dir=$1

@@ -21,9 +21,10 @@ for option in "$@"; do
             # fixtures, libpng for the README's picture of kavrin, sdl12-compat, the
             # second SDL 1.2 runtime, PulseAudio with pactl and parec, the real
             # sound server of ostrel's tests, and Weston with libdecor's cairo
-            # plugin, a Wayland desktop for ostrel on sdl12-compat.
+            # plugin, a Wayland desktop for ostrel on sdl12-compat; ccache,
+            # which keeps the test build's objects between builds.
             packages+=(libgtest-dev libx11-dev libxtst-dev libpng-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
-                       libsdl1.2-compat pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo)
+                       libsdl1.2-compat pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo ccache)
             ;;
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.

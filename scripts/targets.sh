@@ -20,6 +20,10 @@
 #                            a sanitizer build), and
 #                            builds it (only TARGET... if given); sets
 #                            test_build_dir
+#   compiler_cache           fills the array compiler_cache with the cmake
+#                            options that send a build for this machine (the
+#                            test build, the clang and sanitizer builds)
+#                            through ccache, where it is installed
 #   project_version          prints the project's version, from CMakeLists.txt
 targets_project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
 targets_table=$targets_project/targets.txt
@@ -76,12 +80,25 @@ build_dir() {
     echo "build/$1"
 }
 
+# ccache keys each object by the compiler, its options and the preprocessed
+# source (and, with debug information, the build folder), so only what
+# changed is compiled again, in a clone at the same place as well. Its cache
+# is kept beside the project's others. The release builds do without it.
+compiler_cache() {
+    compiler_cache=()
+    command -v ccache >/dev/null || return 0
+    export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos/ccache}
+    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
+    compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+}
+
 test_build() {
     test_build_dir=$targets_project/$(build_dir tests)
     local targets=()
     [ $# -eq 0 ] || targets=(--target "$@")
+    compiler_cache
     cmake -S "$targets_project" -B "$test_build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-        -DSANITIZE= >/dev/null
+        -DSANITIZE= "${compiler_cache[@]}" >/dev/null
     cmake --build "$test_build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
