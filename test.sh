@@ -34,18 +34,10 @@ while [ $# -gt 0 ]; do
 done
 target_row "$target" || exit
 
-# SDL_RUNTIME=compat runs the suite on sdl12-compat, the SDL 1.2 API over SDL2,
-# instead of classic SDL 1.2 (SDL_RUNTIME=classic, the default); the tests
-# check that they got the one asked for.
-runtime=${SDL_RUNTIME:-${target_runtimes[0]}}
-if ! printf '%s\n' "${target_runtimes[@]}" | grep -qx -- "$runtime"; then
-    echo "SDL_RUNTIME=$runtime: the $target programs run on ${target_runtimes[*]}" >&2
-    exit 64
-fi
-
 if [ "$target_suite" = node ]; then
     # The browser suite (tests/web/): node's test runner, and puppeteer-core
     # from the lock file driving Debian's Chromium.
+    target_runtime "$target" "${SDL_RUNTIME:-}" >/dev/null || exit
     scripts/install-deps.sh --web
     "$target_build" "$target"
     scripts/web-test-deps.sh
@@ -54,6 +46,11 @@ if [ "$target_suite" = node ]; then
 fi
 
 scripts/install-deps.sh --test
+# The suite runs on the SDL 1.2 runtime named by SDL_RUNTIME (classic,
+# compat-sdl2, compat-sdl3, or compat for this release's sdl12-compat), by
+# default on the release's own; the tests check that they got the one asked
+# for (docs/runtimes.md).
+runtime=$(target_runtime "$target" "${SDL_RUNTIME:-}") || exit
 [ -z "$target_build" ] || "$target_build" "$target"
 test_build
 target_env "$target" "$runtime"
@@ -69,5 +66,23 @@ if [ -n "$target_launcher" ] && ! env "${target_env[@]}" "$target_launcher" --ve
     exit 2
 fi
 echo "Running the suite for the $target programs on the $runtime SDL 1.2 runtime: ${target_env[*]}"
+status=0
 env "${target_env[@]}" ctest --test-dir "$test_build_dir" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" \
-    --label-exclude "$excluded"
+    --label-exclude "$excluded" | tee "$test_build_dir/ctest.log" || status=$?
+
+# A case that skips says why (GoogleTest's "Skipped" line, then the reason);
+# a suite that skips more than a few shows too little of what it was run for
+# (a runtime or a tool missing), and fails.
+skip_limit=5
+skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$test_build_dir/ctest.log" || true)
+if [ "$skipped" -gt 0 ]; then
+    echo "Skipped, and why:"
+    awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+         skip { print "  " name ": " $0; skip = 0 }
+         /: Skipped$/ { skip = 1 }' "$test_build_dir/Testing/Temporary/LastTest.log"
+fi
+if [ "$skipped" -gt "$skip_limit" ]; then
+    echo "$skipped cases were skipped, more than $skip_limit: the suite shows too little on this machine" >&2
+    [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

@@ -1,13 +1,16 @@
-# Sourced by scripts/ci-bare-machine.sh: the bare machine, a minimal Debian 12
-# root (mmdebstrap's minbase: dpkg, apt and the essential packages, nothing of
-# the project's), made once and cached by scripts/debian-root.sh. A run never
-# changes the cached root: it works on a fresh copy.
-#   bare_root              makes the root if needed; sets bare_root_dir
+# Sourced by scripts/ci-bare-machine.sh: the bare machine, a minimal Debian
+# root of one release (mmdebstrap's minbase: dpkg, apt and the essential
+# packages, nothing of the project's), made once for each release and cached
+# by scripts/debian-root.sh. A run never changes the cached root: it works on
+# a fresh copy.
+#   bare_root [CODENAME]   makes the root of that release (bookworm, Debian
+#                          12, unless named) if needed; sets bare_root_dir
 #   bare_root_copy DIR     puts a fresh copy of the root in DIR
 . "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
 
 bare_root() {
-    debian_root bare "$(realpath "${BASH_SOURCE[0]}")" --variant=minbase || return
+    local release=${1:-bookworm}
+    debian_root --release "$release" "bare-$release" "$(realpath "${BASH_SOURCE[0]}")" --variant=minbase || return
     bare_root_dir=$debian_root_dir
 }
 

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# CI on a bare machine: a minimal Debian 12 root with nothing of the project in
-# it (scripts/bare-root.sh), which the display of an X server on this machine
+# scripts/ci-bare-machine.sh [RELEASE...]: CI on bare machines of each Debian
+# release named (bookworm, Debian 12, unless named; trixie, Debian 13; forky,
+# testing): a minimal root with nothing of the project in it
+# (scripts/bare-root.sh), which the display of an X server on this machine
 # reaches through its socket, as a desktop's display reaches a program. The X
 # server stays outside: Debian's xvfb would bring libgl1 into the root.
 #  - In a fresh copy of the root, a fresh clone of this commit: its ./run.sh
 #    kavrin installs, builds and opens the window, and Escape ends it; its
 #    ./run.sh ostrel plays the sample, and closing the window ends it
-#    (tests/bare_machine_test).
-#  - In another fresh copy, the amd64 Debian package installed with apt and
-#    nothing else, its programs started from their desktop entries
+#    (tests/bare_machine_test). On a release other than this machine's, the
+#    clone's ./test.sh then runs the whole suite there, on the release's own
+#    SDL 1.2, with X servers of its own in the root.
+#  - In another fresh copy, the amd64 Debian package made here installed with
+#    apt and nothing else, its programs started from their desktop entries
 #    (tests/installed_test).
 # The tests run here and start the programs in the root through
 # scripts/in-bare-root.sh, so they run as root (through sudo for a user).
@@ -19,6 +23,7 @@ cd "$(dirname "$0")/.."
 . scripts/targets.sh
 . scripts/as-root.sh
 
+releases=("${@:-bookworm}")
 scripts/install-deps.sh --test --package --bare
 
 build=$(build_dir bare)
@@ -27,43 +32,62 @@ steps_log "$build/ci-bare-machine.log"
 clean_machine() { as_root rm -rf "$machine"; }
 clean_machine
 trap clean_machine EXIT
-mkdir -p "$machine/tmp"
 
-bare_root
 step "Making the amd64 package: ./package.sh amd64" "Its messages are in the log." ./package.sh amd64
 deb=dist/sdl-demos_$(project_version)_amd64.deb
-
-# The tests, from the one test build, with the launcher that runs the amd64
-# programs in the root.
+# The tests, from the one test build.
 step "Building the tests in $(build_dir tests)/" "The log says what CMake or the compiler found." \
     test_build bare_machine_test installed_test
-target_env amd64 classic
-# What the tests and the root share: a temporary folder of their own.
-tests_env=("${target_env[@]}" DEMO_LAUNCHER="$PWD/scripts/in-bare-root.sh" TMPDIR="$machine/tmp")
+own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-echo "A fresh clone of $(git rev-parse --short HEAD) on a bare machine: ./run.sh"
-bare_root_copy "$machine/run"
-git clone --quiet --no-checkout "$PWD" "$machine/clone"
-git -C "$machine/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
-as_root mv "$machine/clone" "$machine/run/root/sdl-demos"
-# Both halves run, whatever the first found.
+# Every part runs, whatever an earlier one found.
 status=0
-if ! as_root env "${tests_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run/root/sdl-demos" \
-    "$test_build_dir/tests/bare_machine_test"; then
-    status=1
-    # The copy goes at the end; run.sh's log stays.
-    cp "$machine/run/root/sdl-demos/build/run.log" "$build/bare-run.log" 2>/dev/null &&
-        echo "run.sh's log on the bare machine: $build/bare-run.log"
-fi
+for release in "${releases[@]}"; do
+    root_runtime=$(sdl_runtime_of_release "$release") || exit
+    bare_root "$release"
+    mkdir -p "$machine/tmp"
+    # The tests run on this machine's runtime of the same kind (its
+    # sdl12-compat for a root's, which resamples the same way), and expect the
+    # programs in the root to run on the root's own, with the launcher that
+    # runs them there; the tests and the root share a temporary folder.
+    tests_runtime=classic
+    [ "$root_runtime" = classic ] || tests_runtime=compat
+    target_env amd64 "$tests_runtime"
+    tests_env=("${target_env[@]}" SDL_RUNTIME="$root_runtime" DEMO_LAUNCHER="$PWD/scripts/in-bare-root.sh"
+               TMPDIR="$machine/tmp")
 
-echo "$deb on a bare machine, installed with apt, depending on: $(dpkg-deb -f "$deb" Depends)"
-bare_root_copy "$machine/deb"
-as_root cp "$deb" "$machine/deb/root/"
-in_root=(as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" scripts/in-bare-root.sh)
-step "Updating the bare machine's list of Debian packages" "Check the network and the Debian mirror." \
-    "${in_root[@]}" apt-get update
-step "Installing $(basename "$deb") there" "apt's message is in the log." \
-    "${in_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/root/$(basename "$deb")"
-as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" INSTALLED_PREFIX=/usr \
-    "$test_build_dir/tests/installed_test" || status=1
+    echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./run.sh"
+    bare_root_copy "$machine/run"
+    git clone --quiet --no-checkout "$PWD" "$machine/clone"
+    git -C "$machine/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
+    as_root mv "$machine/clone" "$machine/run/root/sdl-demos"
+    if ! as_root env "${tests_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run/root/sdl-demos" \
+        "$test_build_dir/tests/bare_machine_test"; then
+        status=1
+        # The copy goes at the end; run.sh's log stays.
+        cp "$machine/run/root/sdl-demos/build/run.log" "$build/bare-run-$release.log" 2>/dev/null &&
+            echo "run.sh's log on the bare $release machine: $build/bare-run-$release.log"
+    fi
+    if [ "$release" != "$own_release" ]; then
+        echo "The same clone's ./test.sh on the bare $release machine"
+        if ! as_root env BARE_ROOT="$machine/run" BARE_OWN_X=1 TEST_JOBS="${TEST_JOBS:-$(nproc)}" \
+            scripts/in-bare-root.sh sh -c 'cd /root/sdl-demos && ./test.sh'; then
+            status=1
+            cp "$machine/run/root/sdl-demos/build/install-deps.log" "$build/bare-install-deps-$release.log" \
+                2>/dev/null || true
+        fi
+    fi
+
+    echo "$deb on a bare $release machine, installed with apt, depending on: $(dpkg-deb -f "$deb" Depends)"
+    bare_root_copy "$machine/deb"
+    as_root cp "$deb" "$machine/deb/root/"
+    in_root=(as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" scripts/in-bare-root.sh)
+    step "Updating the bare $release machine's list of Debian packages" "Check the network and the Debian mirror." \
+        "${in_root[@]}" apt-get update
+    step "Installing $(basename "$deb") there" "apt's message is in the log." \
+        "${in_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/root/$(basename "$deb")"
+    as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" INSTALLED_PREFIX=/usr \
+        "$test_build_dir/tests/installed_test" || status=1
+    clean_machine
+done
 exit "$status"

@@ -13,18 +13,24 @@ set -euo pipefail
 . "$(dirname "$0")/steps.sh"
 
 arm64=
+# The second SDL 1.2 runtime, sdl12-compat in a folder of its own
+# (libsdl1.2-compat), where libsdl1.2debian is classic SDL 1.2: Debian 12
+# alone. From Debian 13 on, libsdl1.2debian is sdl12-compat itself, the one
+# runtime of the release (scripts/sdl-runtime.sh).
+second_runtime=()
+[ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ] || second_runtime=(libsdl1.2-compat)
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
 for option in "$@"; do
     case "$option" in
         --test)
             # Xvfb with Mesa's software OpenGL, XTEST for input, sox for music
-            # fixtures, libpng for the README's picture of kavrin, sdl12-compat, the
-            # second SDL 1.2 runtime, PulseAudio with pactl and parec, the real
+            # fixtures, libpng for the README's picture of kavrin, the second SDL
+            # 1.2 runtime where the release has one, PulseAudio with pactl and parec, the real
             # sound server of ostrel's tests, and Weston with libdecor's cairo
             # plugin, a Wayland desktop for ostrel on sdl12-compat; ccache,
             # which keeps the test build's objects between builds.
             packages+=(libgtest-dev libx11-dev libxtst-dev libpng-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
-                       libsdl1.2-compat pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo ccache)
+                       "${second_runtime[@]}" pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo ccache)
             ;;
         --package)
             # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
@@ -69,7 +75,7 @@ for option in "$@"; do
             arm64=1
             packages+=(mmdebstrap qemu-user-static
                        libc6:arm64 libstdc++6:arm64 libsdl1.2debian:arm64 libsdl-mixer1.2:arm64
-                       libgl1:arm64 libglu1-mesa:arm64 libgl1-mesa-dri:arm64 libsdl1.2-compat:arm64)
+                       libgl1:arm64 libglu1-mesa:arm64 libgl1-mesa-dri:arm64 "${second_runtime[@]/%/:arm64}")
             ;;
     esac
 done

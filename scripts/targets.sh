@@ -3,10 +3,17 @@
 #   target_names             prints the targets, one a line, in the table's order
 #   target_row NAME          sets target_programs, target_build,
 #                            target_launcher, target_patience, target_runtimes
-#                            (an array), target_suite, target_package and
-#                            target_release (paths in the project made
-#                            absolute, - made empty); status 64 and a message
-#                            for a target the table lacks
+#                            (an array: the row's runtimes this machine has,
+#                            the release's own first), target_suite,
+#                            target_package and target_release (paths in the
+#                            project made absolute, - made empty); status 64
+#                            and a message for a target the table lacks
+#   target_runtime NAME [RUNTIME]
+#                            prints the runtime the tests of NAME's programs
+#                            run on: RUNTIME (compat made this machine's
+#                            sdl12-compat), by default the first; status 64
+#                            and one line naming those it has if the machine
+#                            has no such runtime for them
 #   target_env NAME RUNTIME  fills the array target_env with the environment
 #                            that runs the tests on NAME's programs on RUNTIME
 #   target_labels_excluded NAME
@@ -56,12 +63,49 @@ target_row() {
     target_launcher=$(target_command "$launcher")
     target_package=$(target_command "$package")
     target_release=$(target_command "$release")
-    IFS=, read -r -a target_runtimes <<<"$runtimes"
+    local listed here
+    IFS=, read -r -a listed <<<"$runtimes"
+    target_runtimes=("${listed[@]}")
+    # A row whose programs run on this machine's SDL 1.2, rather than on one
+    # their release ships (Windows) or the browser's, lists sdl12-compat.
+    target_machine_sdl=
+    [[ "$runtimes" != *compat-* ]] || target_machine_sdl=1
+    if [ -n "$target_machine_sdl" ]; then
+        # In the order of this machine's runtimes: its release's own first.
+        here=$(sdl_runtimes)
+        mapfile -t target_runtimes < <(grep -Fx -f <(printf '%s\n' "${listed[@]}") <<<"$here")
+    fi
+}
+
+target_runtime() {
+    target_row "$1" || return
+    local asked=${2:-} name
+    if [ -z "$asked" ]; then
+        if [ ${#target_runtimes[@]} -eq 0 ]; then
+            echo "the $1 programs run on none of this machine's SDL 1.2 runtimes ($(sdl_runtimes | paste -sd' '))" >&2
+            return 64
+        fi
+        echo "${target_runtimes[0]}"
+        return
+    fi
+    name=$asked
+    if [ -n "$target_machine_sdl" ]; then
+        name=$(sdl_runtime_name "$asked") || return
+    fi
+    if ! printf '%s\n' "${target_runtimes[@]}" | grep -qx -- "$name"; then
+        echo "SDL_RUNTIME=$asked: the $1 programs run here on ${target_runtimes[*]}" >&2
+        return 64
+    fi
+    echo "$name"
 }
 
 target_env() {
     target_row "$1" || return
-    sdl_runtime_env "$2" || return
+    if [ -n "$target_machine_sdl" ]; then
+        sdl_runtime_env "$2" || return
+    else
+        runtime_env=(SDL_RUNTIME="$2")
+    fi
     target_env=(DEMO_TARGET="$1" DEMO_PROGRAMS_DIR="$target_programs" DEMO_LAUNCHER="$target_launcher"
                 DEMO_PATIENCE="$target_patience" "${runtime_env[@]}")
 }

@@ -15,9 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,10 +99,55 @@ struct outcome_counts {
     int ended_but_held = 0;       // the press met a piece that had ended, not yet released
 };
 
+// Where the flat-out disk driver writes: a FIFO that a thread reads and
+// throws away, so that a run of any length takes no room. SDL2's and SDL3's
+// disk drivers write only to a regular file or a pipe, not to /dev/null.
+struct drained_fifo {
+    std::string path;
+    std::thread reader;
+    std::atomic<bool> opened{false};
+
+    explicit drained_fifo(std::string p) : path(std::move(p))
+    {
+        if (mkfifo(path.c_str(), 0600) != 0)
+            return;
+        reader = std::thread([this] {
+            const int fd = open(path.c_str(), O_RDONLY);
+            opened = true;
+            if (fd < 0)
+                return;
+            char buffer[65536];
+            while (read(fd, buffer, sizeof buffer) > 0) {
+            }
+            close(fd);
+        });
+    }
+    drained_fifo(const drained_fifo &) = delete;
+    drained_fifo &operator=(const drained_fifo &) = delete;
+
+    // Once the driver has closed its end; a reader that no writer ever
+    // came to (the audio did not open) is let go by an end opened here.
+    ~drained_fifo()
+    {
+        if (!reader.joinable())
+            return;
+        while (!opened) {
+            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                close(fd);
+                break;
+            }
+            std::this_thread::yield();
+        }
+        reader.join();
+    }
+};
+
 class MusicToggleStressTest : public testing::TestWithParam<stress_case> {
 protected:
     std::string dir;
     std::string old_cwd;
+    std::unique_ptr<drained_fifo> capture;
     uint64_t piece_frames = 0;   // how long the piece sounds, measured once
 
     void SetUp() override
@@ -109,7 +158,9 @@ protected:
         ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, c.piece_ms / 1000.0));
         std::filesystem::current_path(dir);
         setenv("SDL_AUDIODRIVER", c.driver, 1);
-        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        capture = std::make_unique<drained_fifo>(dir + "/capture.fifo");
+        ASSERT_TRUE(capture->reader.joinable()) << "cannot make the FIFO " << capture->path;
+        setenv("SDL_DISKAUDIOFILE", capture->path.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
         ASSERT_EQ(Mix_OpenAudio(capture_rate, AUDIO_S16LSB, capture_channels, buffer_frames), 0)
@@ -125,6 +176,7 @@ protected:
         Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
         SDL_Quit();
+        capture.reset();
         std::filesystem::current_path(old_cwd);
         remove_temp_dir(dir);
     }

@@ -109,7 +109,7 @@ std::string no_window_driver_reason()
 {
     if (on_windows())
         return "Couldn't create window";
-    return runtime_in_use() == "compat" ? "x11,wayland not available" : "No available video device";
+    return on_sdl12_compat() ? "x11,wayland not available" : "No available video device";
 }
 
 class NoDisplayTest : public EndToEndTest, public testing::WithParamInterface<no_display_case> {

@@ -122,7 +122,7 @@ TEST_F(OstrelWaylandTest, TitleBarsCloseButtonEndsTheProgram)
 {
     if (emulated())
         GTEST_SKIP() << "the Wayland case runs the programs built for this machine";
-    if (runtime_in_use() != "compat")
+    if (!on_sdl12_compat())
         GTEST_SKIP() << "classic SDL 1.2 has no Wayland video driver; run on sdl12-compat";
     if (std::string(WESTON_PATH).empty())
         GTEST_SKIP() << "weston is not installed (Debian package weston)";

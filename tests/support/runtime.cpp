@@ -17,11 +17,9 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
-
-// sdl12-compat numbers its releases from 1.2.50; classic SDL ended at 1.2.15.
-constexpr int first_compat_patch = 50;
 
 // Sets an environment variable for the life of the object, then puts back
 // what was there: the programs launched later inherit this environment.
@@ -111,9 +109,87 @@ double measure_rate_ratio(double seconds_from, double seconds_to)
 
 } // namespace
 
+// The files of a process's mapped libraries, as /proc/PID/maps names them.
+static std::vector<std::string> mapped_files(pid_t pid)
+{
+    const std::string maps =
+        pid ? "/proc/" + std::to_string(pid) + "/maps" : std::string("/proc/self/maps");
+    std::ifstream in(maps);
+    std::vector<std::string> files;
+    for (std::string line; std::getline(in, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos)
+            files.push_back(line.substr(slash));
+    }
+    return files;
+}
+
+static std::string base_name(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+static bool starts_with(const std::string &text, const std::string &start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// True if the file name is that of an SDL 1.2 library: libSDL-1.2.so.N on
+// Linux, SDL.dll (in any case) on Windows.
+static bool is_sdl_library(const std::string &name)
+{
+    if (starts_with(name, "libSDL-1.2.so"))
+        return true;
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "sdl.dll";
+}
+
+// The first mapped file whose name passes the test; empty if none does.
+template <typename Test>
+static std::string mapped_file(const std::vector<std::string> &files, Test test)
+{
+    for (const std::string &file : files)
+        if (test(base_name(file)))
+            return file;
+    return "";
+}
+
+static std::string sdl2_library(const std::vector<std::string> &files)
+{
+    return mapped_file(files, [](const std::string &name) { return starts_with(name, "libSDL2-2.0.so"); });
+}
+
+static std::string sdl3_library(const std::vector<std::string> &files)
+{
+    return mapped_file(files, [](const std::string &name) { return starts_with(name, "libSDL3.so"); });
+}
+
+std::string sdl_library_of(pid_t pid)
+{
+    return mapped_file(mapped_files(pid), is_sdl_library);
+}
+
+std::string runtime_of(pid_t pid)
+{
+    const std::vector<std::string> files = mapped_files(pid);
+    const std::string sdl = base_name(mapped_file(files, is_sdl_library));
+    if (sdl.empty())
+        return "";
+    // Classic SDL 1.2 is libSDL-1.2.so.0.11.N; sdl12-compat names its file
+    // by its own version, libSDL-1.2.so.1.2.N. sdl12-compat loads SDL2, and
+    // sdl2-compat SDL3, as they are loaded themselves.
+    if (!starts_with(sdl, "libSDL-1.2.so.1."))
+        return "classic";
+    if (!sdl3_library(files).empty())
+        return "compat-sdl3";
+    return sdl2_library(files).empty() ? "sdl12-compat over no SDL2" : "compat-sdl2";
+}
+
 std::string runtime_in_use()
 {
-    return SDL_Linked_Version()->patch >= first_compat_patch ? "compat" : "classic";
+    return runtime_of();
 }
 
 std::string runtime_asked()
@@ -122,60 +198,40 @@ std::string runtime_asked()
     return asked ? asked : "";
 }
 
+std::string programs_runtime()
+{
+    const std::string asked = runtime_asked();
+    return asked.empty() ? runtime_in_use() : asked;
+}
+
+bool on_sdl12_compat()
+{
+    return starts_with(programs_runtime(), "compat-");
+}
+
 std::string describe_runtime()
 {
     const SDL_version *v = SDL_Linked_Version();
+    const std::vector<std::string> files = mapped_files(0);
+    std::string below = sdl3_library(files);
+    if (below.empty())
+        below = sdl2_library(files);
     return "SDL runtime: " + runtime_in_use() + ", SDL " + std::to_string(v->major) + "." +
            std::to_string(v->minor) + "." + std::to_string(v->patch) + " from " +
-           sdl_library_of();
+           sdl_library_of() + (below.empty() ? "" : " over " + below);
 }
 
 ::testing::AssertionResult on_asked_runtime()
 {
     const std::string asked = runtime_asked();
-    if (!asked.empty() && asked != "classic" && asked != "compat")
+    if (!asked.empty() && asked != "classic" && asked != "compat-sdl2" && asked != "compat-sdl3")
         return ::testing::AssertionFailure()
-               << "SDL_RUNTIME is \"" << asked << "\"; it must be classic or compat";
-    if (!asked.empty() && asked != runtime_in_use())
+               << "SDL_RUNTIME is \"" << asked << "\"; it must be classic, compat-sdl2 or compat-sdl3";
+    // Through a launcher, each program is checked as it starts.
+    if (!asked.empty() && !emulated() && asked != runtime_in_use())
         return ::testing::AssertionFailure()
                << "asked for the " << asked << " runtime, but " << describe_runtime();
     return ::testing::AssertionSuccess();
-}
-
-// True if the file name is that of an SDL 1.2 library: libSDL-1.2.so.N on
-// Linux, SDL.dll (in any case) on Windows.
-static bool is_sdl_library(const std::string &name)
-{
-    if (name.compare(0, 13, "libSDL-1.2.so") == 0)
-        return true;
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "sdl.dll";
-}
-
-std::string sdl_library_of(pid_t pid)
-{
-    const std::string maps =
-        pid ? "/proc/" + std::to_string(pid) + "/maps" : std::string("/proc/self/maps");
-    std::ifstream in(maps);
-    for (std::string line; std::getline(in, line);) {
-        const size_t slash = line.rfind('/');
-        if (slash == std::string::npos)
-            continue;
-        if (is_sdl_library(line.substr(slash + 1)))
-            return line.substr(line.find('/'));
-    }
-    return "";
-}
-
-// Which SDL 1.2 a mapped library file is: SDL.dll on Windows; on Linux
-// classic SDL, or sdl12-compat, which lives in a folder of its own.
-static std::string library_kind(const std::string &path)
-{
-    if (path.compare(path.rfind('/') + 1, 13, "libSDL-1.2.so") != 0)
-        return "SDL.dll";
-    return path.find("/sdl12-compat/") != std::string::npos ? "compat" : "classic";
 }
 
 // The machine an ELF file is built for (its e_machine), or -1 if it is none.
@@ -215,15 +271,16 @@ static std::string program_file_of(pid_t pid)
     if (program.empty())
         return ::testing::AssertionFailure() << "process " << pid << " has no SDL 1.2 mapped";
     // Without a launcher the program maps the very file the tests do; through
-    // one, its target's build of the same runtime (on Windows, the SDL.dll
-    // shipped beside it), or in a root of its own (a bare machine's) its copy.
+    // one, its target's build of the runtime (on Windows, the SDL.dll shipped
+    // beside it), or in a root of its own (a bare machine's) that root's.
     if (demo_launcher().empty() && program != own)
         return ::testing::AssertionFailure()
                << "the program runs on " << program << ", the tests on " << own;
-    const std::string want = on_windows() ? std::string("SDL.dll") : library_kind(own);
-    if (library_kind(program) != want)
-        return ::testing::AssertionFailure()
-               << "the program runs on " << program << ", not on " << want << " SDL";
+    const std::string want = on_windows() ? "classic" : programs_runtime();
+    const std::string got = runtime_of(pid);
+    if (got != want)
+        return ::testing::AssertionFailure() << "the program runs on " << got << " (" << program
+                                             << "), not on " << want;
     // Built for the machine of the target's programs; an installed copy under
     // test may have no build of them beside it, and then for its own.
     int want_machine = elf_machine(ostrel_path());
@@ -239,7 +296,7 @@ static std::string program_file_of(pid_t pid)
 
 int maps_for_one_plain_window()
 {
-    return runtime_in_use() == "compat" ? 2 : 1;
+    return on_sdl12_compat() ? 2 : 1;
 }
 
 int recorded_rate()

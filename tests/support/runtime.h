@@ -1,6 +1,5 @@
-// Which SDL 1.2 runtime the tests run on: classic SDL 1.2 or sdl12-compat (the
-// SDL 1.2 API over SDL2), checked in this process and in the programs it starts,
-// and what the runtime changes in what the tests record.
+// Which SDL 1.2 runtime the tests run on, checked in this process and in the
+// programs it starts, and what the runtime changes in what the tests record.
 #pragma once
 
 #include <sys/types.h>
@@ -10,27 +9,48 @@
 
 #include <gtest/gtest.h>
 
-// The runtime this process runs on, "classic" or "compat", from the version
-// SDL_Linked_Version() reports (sdl12-compat counts from 1.2.50).
+// The SDL 1.2 runtimes, named for what they are: "classic" (SDL 1.2.15
+// itself), "compat-sdl2" (sdl12-compat, the SDL 1.2 API over SDL2) and
+// "compat-sdl3" (sdl12-compat over sdl2-compat, the SDL2 API over SDL3).
+
+// The runtime a process (0: this one) has mapped, as /proc/PID/maps shows
+// its libraries: classic SDL 1.2's libSDL-1.2.so.0.N, or sdl12-compat's
+// libSDL-1.2.so.1.2.N over SDL2 itself, or over sdl2-compat, which maps SDL3
+// beside it. A Windows program's SDL.dll is the classic SDL 1.2 its release
+// ships. Empty if the process has no SDL 1.2 mapped.
+std::string runtime_of(pid_t pid = 0);
+
+// The runtime this process runs on.
 std::string runtime_in_use();
 
 // The runtime the tests were asked to use: the SDL_RUNTIME environment
-// variable that ./test.sh sets ("classic" or "compat"); empty if unset.
+// variable that ./test.sh sets; empty if unset.
 std::string runtime_asked();
 
-// A line for the test output, e.g. "SDL runtime: compat, SDL 1.2.60 from
-// /usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.1.2.60".
+// The runtime of the programs under test: the one asked for, which
+// program_on_asked_runtime checks in each, else this process's own. Where
+// the programs run through a launcher (an emulator, Wine, a root of another
+// release) it need not be this process's.
+std::string programs_runtime();
+
+// True when the programs run on sdl12-compat, over either.
+bool on_sdl12_compat();
+
+// A line for the test output, e.g. "SDL runtime: compat-sdl2, SDL 1.2.60 from
+// /usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.1.2.60 over
+// /usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5".
 std::string describe_runtime();
 
-// Fails unless this process runs on the runtime asked for (when one was).
+// Fails unless the runtime asked for is one of the three and, where the
+// programs run here without a launcher, this process runs on it.
 ::testing::AssertionResult on_asked_runtime();
 
 // The file of the SDL 1.2 library mapped into a process (0: this one), as
 // /proc/PID/maps names it; empty if none is.
 std::string sdl_library_of(pid_t pid = 0);
 
-// Fails unless the launched program has mapped the same SDL 1.2 library as
-// this process, which on_asked_runtime has checked.
+// Fails unless the launched program runs on the runtime asked for (natively,
+// on the very library this process has mapped), built for its target's machine.
 ::testing::AssertionResult program_on_asked_runtime(pid_t pid);
 
 // How many times a window is mapped when a program opens one window without
@@ -40,7 +60,7 @@ int maps_for_one_plain_window();
 
 // The rate of what SDL's disk audio driver records from a program that mixes
 // at capture_rate: the same under classic SDL; sdl12-compat opens the device
-// at 44.1 kHz or more and resamples. Measured once in this process, by
+// at 44.1 kHz or more and resamples (SDL2 and SDL3 alike). Measured once in this process, by
 // playing a known number of frames through the same runtime.
 int recorded_rate();
 
