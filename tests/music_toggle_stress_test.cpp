@@ -161,7 +161,8 @@ protected:
         capture = std::make_unique<drained_fifo>(dir + "/capture.fifo");
         ASSERT_TRUE(capture->reader.joinable()) << "cannot make the FIFO " << capture->path;
         setenv("SDL_DISKAUDIOFILE", capture->path.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        for (const auto &[name, value] : disk_audio_pace(0, 1))
+            setenv(name.c_str(), value.c_str(), 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
         ASSERT_EQ(Mix_OpenAudio(capture_rate, AUDIO_S16LSB, capture_channels, buffer_frames), 0)
             << Mix_GetError();

@@ -254,7 +254,8 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     // as a sound card, so that a minute of the piece plays in a few seconds.
     // An emulated ostrel is not asked to decode that fast: every 60 ms, three
     // times as fast.
-    options.env["SDL_DISKAUDIODELAY"] = emulated() ? "60" : "20";
+    for (const auto &[name, value] : disk_audio_pace(emulated() ? 60 : 20, 186))
+        options.env[name] = value;
     start(options);
     ASSERT_TRUE(record_for(0.5));
     // The idle size is taken once it has settled: on sdl12-compat Mesa draws

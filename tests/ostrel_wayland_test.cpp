@@ -137,6 +137,11 @@ TEST_F(OstrelWaylandTest, TitleBarsCloseButtonEndsTheProgram)
     options.unset_env.push_back("DISPLAY");
     options.env["WAYLAND_DISPLAY"] = "wayland-test";
     options.env["XDG_RUNTIME_DIR"] = runtime_dir;
+    // The tests' machine has no GPU, and SDL3 presents the window's frame
+    // through EGL: Mesa, looking for a device first, warns on standard error
+    // before it falls back to drawing in software, which it is told here to
+    // do at once.
+    options.env["LIBGL_ALWAYS_SOFTWARE"] = "1";
 
     // The title bar is drawn again when the window becomes active, which
     // may come before or after the program's first frame: a few windows,

@@ -189,7 +189,8 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     const char *asan = std::getenv("ASAN_OPTIONS");
     options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
     if (GetParam().mixing_flat_out)
-        options.env["SDL_DISKAUDIODELAY"] = "0";
+        for (const auto &[name, value] : disk_audio_pace(0, 1))
+            options.env[name] = value;
     if (!GetParam().draws) {
         ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 20.0));
     }

@@ -155,3 +155,9 @@ bool make_tune(const std::string &path, const std::vector<double> &notes_hz,
     }
     return run_command(argv) == 0;
 }
+
+std::map<std::string, std::string> disk_audio_pace(int delay_ms, double buffer_ms)
+{
+    return {{"SDL_DISKAUDIODELAY", std::to_string(delay_ms)},
+            {"SDL_AUDIO_DISK_TIMESCALE", std::to_string(delay_ms / buffer_ms)}};
+}

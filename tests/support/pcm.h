@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ std::vector<int16_t> read_capture(const std::string &path, size_t from = 0,
 
 // Frames recorded so far: the capture's length, from its size.
 size_t capture_frames(const std::string &path);
+
+// The environment that paces SDL's disk audio driver as SDL_DISKAUDIODELAY
+// does on SDL 1.2 and SDL2: a wait of delay_ms after each buffer written, of
+// buffer_ms of sound (0: as fast as it goes). SDL3, under sdl2-compat, takes
+// instead the ratio of its pace to real time (SDL_AUDIO_DISK_TIMESCALE); each
+// ignores the other's variable.
+std::map<std::string, std::string> disk_audio_pace(int delay_ms, double buffer_ms);
 
 // The pitch of a stretch of samples from its interpolated upward zero
 // crossings, in Hz; 0 when it is silent or has too few crossings.

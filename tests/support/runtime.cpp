@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,7 +87,9 @@ double measure_rate_ratio(double seconds_from, double seconds_to)
     {
         const scoped_env driver("SDL_AUDIODRIVER", "disk");
         const scoped_env out("SDL_DISKAUDIOFILE", probe.file);
-        const scoped_env delay("SDL_DISKAUDIODELAY", "0");
+        std::list<scoped_env> pace;
+        for (const auto &[name, value] : disk_audio_pace(0, 1))
+            pace.emplace_back(name, value);
         SDL_AudioSpec want{};
         want.freq = capture_rate;
         want.format = AUDIO_S16LSB;
@@ -213,12 +217,13 @@ std::string describe_runtime()
 {
     const SDL_version *v = SDL_Linked_Version();
     const std::vector<std::string> files = mapped_files(0);
-    std::string below = sdl3_library(files);
-    if (below.empty())
-        below = sdl2_library(files);
-    return "SDL runtime: " + runtime_in_use() + ", SDL " + std::to_string(v->major) + "." +
-           std::to_string(v->minor) + "." + std::to_string(v->patch) + " from " +
-           sdl_library_of() + (below.empty() ? "" : " over " + below);
+    std::string text = "SDL runtime: " + runtime_in_use() + ", SDL " + std::to_string(v->major) +
+                       "." + std::to_string(v->minor) + "." + std::to_string(v->patch) + " from " +
+                       sdl_library_of();
+    for (const std::string &below : {sdl2_library(files), sdl3_library(files)})
+        if (!below.empty())
+            text += " over " + below;
+    return text;
 }
 
 ::testing::AssertionResult on_asked_runtime()
@@ -296,7 +301,7 @@ static std::string program_file_of(pid_t pid)
 
 int maps_for_one_plain_window()
 {
-    return on_sdl12_compat() ? 2 : 1;
+    return programs_runtime() == "compat-sdl2" ? 2 : 1;
 }
 
 int recorded_rate()
@@ -323,14 +328,20 @@ size_t recorded_frames(size_t mixer_frames)
 
 std::string without_disk_audio_notice(const std::string &text, const std::string &capture)
 {
-    // Classic SDL's disk driver, then SDL2's under sdl12-compat.
-    const std::string notices[] = {
-        "WARNING: You are using the SDL disk writer audio driver!" + eol() +
-        " Writing to file [" + capture + "]." + eol(),
-        "CRITICAL: You are using the SDL disk i/o audio driver!" + eol() +
-        "CRITICAL:  Writing to file [" + capture + "]." + eol()};
-    for (const std::string &notice : notices)
-        if (text.compare(0, notice.size(), notice) == 0)
-            return text.substr(notice.size());
+    // Classic SDL's disk driver, then SDL2's under sdl12-compat; SDL3's adds
+    // the format it writes to its second line (", format=S16LE channels=2
+    // freq=44100.").
+    const std::pair<std::string, std::string> notices[] = {
+        {"WARNING: You are using the SDL disk writer audio driver!" + eol(),
+         " Writing to file [" + capture + "]"},
+        {"CRITICAL: You are using the SDL disk i/o audio driver!" + eol(),
+         "CRITICAL:  Writing to file [" + capture + "]"}};
+    for (const auto &[first, second] : notices) {
+        if (!starts_with(text, first + second))
+            continue;
+        const size_t end = text.find(eol(), first.size());
+        if (end != std::string::npos)
+            return text.substr(end + eol().size());
+    }
     return text;
 }

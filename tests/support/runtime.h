@@ -38,7 +38,8 @@ bool on_sdl12_compat();
 
 // A line for the test output, e.g. "SDL runtime: compat-sdl2, SDL 1.2.60 from
 // /usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.1.2.60 over
-// /usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5".
+// /usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0.2600.5"; over sdl2-compat, SDL3's
+// library follows.
 std::string describe_runtime();
 
 // Fails unless the runtime asked for is one of the three and, where the
@@ -54,8 +55,9 @@ std::string sdl_library_of(pid_t pid = 0);
 ::testing::AssertionResult program_on_asked_runtime(pid_t pid);
 
 // How many times a window is mapped when a program opens one window without
-// OpenGL: once under classic SDL. sdl12-compat maps a first window and takes it
-// down again at once, then maps the one the program keeps.
+// OpenGL: once under classic SDL, and under sdl12-compat over SDL3. Over SDL2
+// it maps a first window and takes it down again at once, then maps the one
+// the program keeps.
 int maps_for_one_plain_window();
 
 // The rate of what SDL's disk audio driver records from a program that mixes
