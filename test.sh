@@ -70,10 +70,11 @@ status=0
 env "${target_env[@]}" ctest --test-dir "$test_build_dir" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" \
     --label-exclude "$excluded" | tee "$test_build_dir/ctest.log" || status=$?
 
-# A case that skips says why (GoogleTest's "Skipped" line, then the reason);
-# a suite that skips more than a few shows too little of what it was run for
-# (a runtime or a tool missing), and fails.
-skip_limit=5
+# A case that skips says why (GoogleTest's "Skipped" line, then the reason).
+# A suite that skips more than one case in eight shows too little of what it
+# was run for (a tool or a library missing) and fails; the emulated rows skip
+# the cases of a sound server of the tests', which their programs cannot reach.
+ran=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$test_build_dir/ctest.log")
 skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$test_build_dir/ctest.log" || true)
 if [ "$skipped" -gt 0 ]; then
     echo "Skipped, and why:"
@@ -81,8 +82,8 @@ if [ "$skipped" -gt 0 ]; then
          skip { print "  " name ": " $0; skip = 0 }
          /: Skipped$/ { skip = 1 }' "$test_build_dir/Testing/Temporary/LastTest.log"
 fi
-if [ "$skipped" -gt "$skip_limit" ]; then
-    echo "$skipped cases were skipped, more than $skip_limit: the suite shows too little on this machine" >&2
+if [ $((skipped * 8)) -gt "${ran:-0}" ]; then
+    echo "$skipped of ${ran:-0} cases were skipped, more than one in eight: the suite shows too little here" >&2
     [ "$status" -ne 0 ] || status=1
 fi
 exit "$status"
