@@ -75,6 +75,22 @@ static bool decoder_sets_up(vorbis_info *info)
     return true;
 }
 
+// SDL_mixer starts every piece with a seek to its start (ov_time_seek). In
+// some damaged files libvorbisfile's seek leaves libogg's stream holding the
+// lengths of packets whose bytes it no longer holds, and the next read moves
+// a negative length of memory, on the mixer's thread. The same seek made
+// here shows it: the lengths still to be read must add up to the bytes held.
+static bool seeks_to_start(OggVorbis_File *stream)
+{
+    if (ov_time_seek(stream, 0.0) != 0)
+        return false;
+    const ogg_stream_state &state = stream->os;
+    long lengths = 0;
+    for (long segment = state.lacing_returned; segment < state.lacing_fill; ++segment)
+        lengths += state.lacing_vals[segment] & 0xff;
+    return state.body_returned <= state.body_fill && lengths <= state.body_fill - state.body_returned;
+}
+
 bool is_playable_vorbis(SDL_RWops *rw)
 {
     const ov_callbacks callbacks = {read_from_rw, seek_in_rw, nullptr, tell_in_rw};
@@ -89,6 +105,7 @@ bool is_playable_vorbis(SDL_RWops *rw)
                        info->channels >= 1 && info->channels <= most_channels &&
                        decoder_sets_up(info);
         }
+        playable = playable && seeks_to_start(&stream);
         ov_clear(&stream);
     }
     return SDL_RWseek(rw, 0, RW_SEEK_SET) == 0 && playable;

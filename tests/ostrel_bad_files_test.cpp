@@ -168,6 +168,15 @@ const bad_file bad_files[] = {
          fs::rename(f + ".tmp.ogg", f);
      },
      heard_as::nothing},
+    // Found by the fuzzer from an 8-channel seed: the mixer's seek to the
+    // start of the piece leaves libogg holding packet lengths for bytes it no
+    // longer has, and the first read moves a negative length of memory.
+    {"SeekToTheStartLeavesTheStreamShort",
+     [](const std::string &f, const std::string &) {
+         write_bytes(f, with_page_checksums(
+                            read_file(FUZZ_CORPUS_DIR "/seek-leaves-stream-short-d7fc0f868dee")));
+     },
+     heard_as::nothing},
     // A good 16-bit PCM WAV, which SDL_mixer plays under a ".wav" name. Under
     // the ".ogg" name SDL_mixer 1.2 tries the Ogg decoder only, which refuses it.
     {"WavUnderTheOggName",
