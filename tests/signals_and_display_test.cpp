@@ -348,7 +348,8 @@ void run_relay(x_relay &relay, const std::string &server_socket)
 // Starts a relay to the tests' own X server on a free display number.
 bool start_relay(x_relay &relay)
 {
-    const std::string own = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const char *const display = std::getenv("DISPLAY");
+    const std::string own = display ? display : "";
     const std::string server_socket = "/tmp/.X11-unix/X" + own.substr(own.find(':') + 1);
     for (int number = 200; number < 400 && relay.listener < 0; ++number) {
         // The lock file an X server would take, so that no Xvfb takes the number.

@@ -13,9 +13,11 @@
 #include <SDL_mixer.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 // SDL_mixer's own mixing step for the music, which SDL's audio callback calls;
 // exported by the library, though no header declares it. Called here with the
@@ -37,11 +39,28 @@ bool open_mixer()
 
 // A second of sound at most: the decoder's set-up, its first packets and the
 // conversion are what a damaged file reaches; a long piece adds only time.
-constexpr size_t most_bytes_mixed = 22050 * 4;
+constexpr size_t most_bytes_mixed = size_t{22050} * 4;
+
+// Where each input is put, as "sonido.ogg" would be: read through a file, as
+// the program reads it (a file's seeks past its end are not a memory
+// buffer's, which stop at the end, and libvorbisfile seeks about).
+std::string input_path()
+{
+    const char *const tmp = getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/music_load_input." + std::to_string(getpid());
+}
 
 void load_and_play(const std::string &bytes)
 {
-    Mix_Music *const music = load_music(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    static const std::string path = input_path();
+    FILE *const out = fopen(path.c_str(), "wb");
+    if (!out)
+        abort();
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (fclose(out) != 0 || !written)
+        abort();
+    Mix_Music *const music = load_music(open_music_file(path.c_str()));
+    remove(path.c_str());
     if (!music)
         return;
     if (Mix_PlayMusic(music, 0) == 0) {
