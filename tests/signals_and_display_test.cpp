@@ -315,14 +315,6 @@ void run_relay(x_relay &relay, const std::string &server_socket)
         }
         if (poll(fds.data(), fds.size(), 20) <= 0)
             continue;
-        if (fds[0].revents & POLLIN) {
-            const int program = accept4(relay.listener, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = program >= 0 ? connect_unix(server_socket) : -1;
-            if (server >= 0)
-                links.push_back({program, server, false});
-            else if (program >= 0)
-                close(program);
-        }
         for (size_t i = 0; i < links.size(); ++i) {
             const pollfd &from_program = fds[1 + 2 * i], &from_server = fds[2 + 2 * i];
             bool open = true;
@@ -334,14 +326,28 @@ void run_relay(x_relay &relay, const std::string &server_socket)
                 close(links[i].program);
                 close(links[i].server);
                 links[i].program = links[i].server = -1;
+            } else if (!open && links[i].server >= 0) {
+                // Cut, the program's side stays open: it must not read the end.
+                close(links[i].server);
+                links[i].server = -1;
             }
         }
         links.erase(std::remove_if(links.begin(), links.end(), [](const link &l) { return l.program < 0; }),
                     links.end());
+        // A new connection last, once the links polled have been served.
+        if (fds[0].revents & POLLIN) {
+            const int program = accept4(relay.listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = program >= 0 ? connect_unix(server_socket) : -1;
+            if (server >= 0)
+                links.push_back({program, server, false});
+            else if (program >= 0)
+                close(program);
+        }
     }
     for (const link &l : links) {
         close(l.program);
-        close(l.server);
+        if (l.server >= 0)
+            close(l.server);
     }
 }
 
