@@ -36,19 +36,32 @@ for runtime in "${target_runtimes[@]}"; do
     # The libraries' own leaks (SDL_mixer's at each link of a chained file)
     # are not the load's; the suite's sanitizer run checks that the program
     # frees what it loads. Inputs larger than the sample are no new kind.
+    # In a process of its own, which goes on after a finding, keeping each.
     env "${runtime_env[@]}" ASAN_OPTIONS=detect_leaks=0 \
-        "$dir/tests/fuzz/music_load_fuzzer" -max_total_time="$share" -max_len=100000 \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
+        "$dir/tests/fuzz/music_load_fuzzer" -fork=1 -ignore_crashes=1 -max_total_time="$share" \
+        -max_len=100000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
         "$work/new" "$work/seeds" tests/fuzz/corpus >"$work/$runtime.log" 2>&1 || true
-    grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/$runtime.log" || true
+    grep -E '^#[0-9]+: cov: ' "$work/$runtime.log" | tail -1 || true
 done
 
-if compgen -G "$findings/*" >/dev/null; then
-    echo "The fuzzer found inputs that end ostrel's music load, kept in $findings:" >&2
-    ls -l "$findings" >&2
-    for log in "$work"/*.log; do
-        grep -E -A12 '^==[0-9]+==(ERROR|WARNING)|deadly signal|^SUMMARY' "$log" >&2 || true
-    done
+# A finding is new unless it ends in the known limit of docs/known-limits.md:
+# libvorbisfile's seek to the start of the piece (ov_pcm_seek_page), which
+# the mixer makes as it starts a piece, crashing inside libogg.
+new_findings=0
+for finding in "$findings"/*; do
+    [ -f "$finding" ] || continue
+    report=$(ASAN_OPTIONS=detect_leaks=0 "$dir/tests/fuzz/music_load_fuzzer" "$finding" 2>&1 || true)
+    if grep -E '^    #[0-3] .* in ogg_stream_pagein' <<<"$report" >/dev/null &&
+       grep -E '^    #[1-4] .* in ov_pcm_seek_page' <<<"$report" >/dev/null; then
+        echo "Known limit (libvorbisfile's seek to the start, in libogg): $finding"
+    else
+        echo "New finding: $finding" >&2
+        grep -E -A12 '^==[0-9]+==(ERROR|WARNING)|deadly signal' <<<"$report" >&2 || true
+        new_findings=$((new_findings + 1))
+    fi
+done
+if [ "$new_findings" -gt 0 ]; then
+    echo "The fuzzer found $new_findings new inputs that end ostrel's music load, kept in $findings" >&2
     exit 1
 fi
-echo "== the music load fuzzed: no finding"
+echo "== the music load fuzzed: no new finding"
