@@ -1,6 +1,7 @@
 // The music file: opened once, without waiting on what is not a file, and
-// loaded only when libvorbis sets up its decoder from the file's headers and
-// the mixer can convert its rate and channels.
+// loaded only when libvorbis sets up its decoder from the file's headers, the
+// mixer can convert its rate and channels, and the seek to its start that the
+// mixer makes leaves the stream whole.
 #include "music_file.h"
 
 #include <vorbis/vorbisfile.h>
@@ -21,7 +22,8 @@ constexpr int most_channels = 8;
 SDL_RWops *open_music_file(const char *name)
 {
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-    // Windows has neither FIFOs nor the flag, but has text mode.
+    // Windows has neither FIFOs nor the flag, and opens a file as text
+    // unless told otherwise.
 #ifdef O_NONBLOCK
     const int flags = O_RDONLY | O_NONBLOCK;
 #else
