@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -41,6 +42,19 @@ static void open_closed_standard_streams()
 #endif
 }
 
+// When the X server goes away, Xlib may write to the dead connection before
+// it reads from it, and the write would end the program by SIGPIPE, with no
+// word. Ignored, the write fails instead, and Xlib's handler for a lost
+// connection says so and ends the program with status 1. A standard stream
+// whose reader has gone then loses what is written to it, as a closed one
+// does. Windows has no SIGPIPE.
+static void ignore_broken_pipes()
+{
+#ifndef _WIN32
+    signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 // With no usable display SDL would start a video driver that gives no window:
 // classic SDL its text-mode one (libcaca), which takes the terminal over, or
 // with TERM unset ends the program inside SDL_Init; sdl12-compat (1.2.50 and
@@ -68,6 +82,7 @@ int main(int argc, char *argv[])
     bool done = false;
     SDL_Event event;
 
+    ignore_broken_pipes();
     open_closed_standard_streams();
     offer_only_window_drivers();
 

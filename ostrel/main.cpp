@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,19 @@ static void open_closed_standard_streams()
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
             open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
             return;
+#endif
+}
+
+// When the X server goes away, Xlib may write to the dead connection before
+// it reads from it, and the write would end the program by SIGPIPE, with no
+// word. Ignored, the write fails instead, and Xlib's handler for a lost
+// connection says so and ends the program with status 1. A standard stream
+// whose reader has gone then loses what is written to it, as a closed one
+// does. Windows has no SIGPIPE.
+static void ignore_broken_pipes()
+{
+#ifndef _WIN32
+    signal(SIGPIPE, SIG_IGN);
 #endif
 }
 
@@ -82,6 +96,7 @@ int main(int argc, char *argv[])
     int done = 0;
     SDL_Event event;
 
+    ignore_broken_pipes();
     open_closed_standard_streams();
     offer_only_window_drivers();
 

@@ -2,10 +2,15 @@
 // that ends by itself is released so that the next press starts it afresh.
 #include "music_toggle.h"
 
+#ifdef __EMSCRIPTEN__
+#include <sys/stat.h>
+#else
+#include "music_file.h"
+#endif
+
 #include <SDL_mixer.h>
 
 #include <atomic>
-#include <sys/stat.h>
 
 // The loaded piece, or null. Only the main thread reads or changes it.
 static Mix_Music *current_music = nullptr;
@@ -22,19 +27,24 @@ static void stop_music()
     current_music = nullptr;
 }
 
-// True if the name leads, through any symbolic links, to a regular file. The
-// loader is given nothing else: opening a FIFO waits for a writer, and a
-// device may never end, either of which would hold up the event loop.
-static bool is_regular_file(const char *name)
+// Loads "sonido.ogg", or gives null: when it is missing, is no regular file,
+// or is no Ogg Vorbis piece that plays (see music_file.h). On the web the
+// browser decodes the piece, from the page's own files, which hold no FIFO
+// to wait on; the name is only checked to lead to a regular file.
+static Mix_Music *load_sonido()
 {
+    const char *const file = "sonido.ogg";
+#ifdef __EMSCRIPTEN__
     struct stat st {};
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return stat(file, &st) == 0 && S_ISREG(st.st_mode) ? Mix_LoadMUS(file) : nullptr;
+#else
+    return load_music(open_music_file(file));
+#endif
 }
 
 static void start_music()
 {
-    const char *const file = "sonido.ogg";
-    current_music = is_regular_file(file) ? Mix_LoadMUS(file) : nullptr;
+    current_music = load_sonido();
     if (current_music) {
         // A mark left by an earlier piece must not release this one.
         music_finished = false;

@@ -37,7 +37,7 @@ done
 # since their pkg-config files and sdl-config name it.
 if [ $# -eq 0 ]; then
     . scripts/cache.sh
-    cached windows-deps "$({ sha256sum <"$script"; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
+    cached windows-deps "$({ sha256sum <"$script"; cat scripts/windows-deps/*.patch; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
                            cache_key -)" "$script"
     echo "$cached_dir"
     exit 0
@@ -89,6 +89,8 @@ build() {
 dir_of() { (cd "$work" && ls -d "$1"-*/ | head -1 | tr -d /); }
 
 build "$(dir_of libogg)"
+# The project's own fix on top of Debian's patches (see the patch).
+patch -d "$work/$(dir_of libvorbis)" -p1 --quiet <scripts/windows-deps/libvorbis-failed-codebooks.patch
 build "$(dir_of libvorbis)" --disable-docs --disable-examples --disable-oggtest
 # Standard output and error stay the console's and the pipe's instead of going
 # to stdout.txt and stderr.txt beside the program.

@@ -3,7 +3,8 @@
 # warning-free by clang++ and g++, clang-tidy and cppcheck finding nothing,
 # the whole end-to-end suite under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ostrel's threading tests under
-# ThreadSanitizer. Any sanitizer report from any process fails the run.
+# ThreadSanitizer, and a minute of fuzzing ostrel's music load
+# (scripts/fuzz-music.sh). Any sanitizer report from any process fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/targets.sh
@@ -87,4 +88,7 @@ rm -rf "$reports" && mkdir -p "$reports"
     ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --label-regex '^(threading|in_process)$'
 )
 check_reports
+
+echo "== libFuzzer over ostrel's music load, for a minute"
+scripts/fuzz-music.sh
 echo "== reliability checks passed"

@@ -43,8 +43,9 @@ for option in "$@"; do
             packages+=(pipewire pipewire-pulse wireplumber dbus-daemon)
             ;;
         --analysis)
-            # The second compiler and the static analysers of the reliability checks.
-            packages+=(clang clang-tidy cppcheck)
+            # The second compiler and the static analysers of the reliability
+            # checks, and the clang runtime with libFuzzer for the fuzz target.
+            packages+=(clang clang-tidy cppcheck libclang-rt-dev)
             ;;
         --windows)
             # mingw-w64 for the programs and their libraries (built from Debian's

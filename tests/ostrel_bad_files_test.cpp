@@ -1,17 +1,22 @@
 // ostrel with bad music files: whatever lies at "sonido.ogg" when M is
 // pressed, the program neither crashes, hangs nor prints, and plays a good
-// file put in place afterwards.
+// file put in place afterwards; also while the name is swapped between a
+// good file and a FIFO as M is pressed.
+#include "ogg_edit.h"
 #include "ostrel_fixture.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -56,6 +61,13 @@ std::string good_ogg_bytes(const std::string &dir)
     std::string bytes = read_file(path);
     fs::remove(path);
     return bytes;
+}
+
+// The good tune damaged by edit, written at f.
+void write_damaged(const std::string &f, const std::string &d,
+                   std::string (*edit)(std::string ogg, uint32_t value), uint32_t value)
+{
+    write_bytes(f, edit(good_ogg_bytes(d), value));
 }
 
 // What a press on the bad file may be heard to do.
@@ -123,6 +135,48 @@ const bad_file bad_files[] = {
          fs::rename(f + ".tmp.ogg", f);
      },
      heard_as::the_tune},
+    // The sample with one bit of its setup header flipped, which leaves a
+    // codebook libvorbis cannot build: libvorbisfile would try again with
+    // the codebooks half made and divide by zero on the mixer's thread.
+    {"CodebookThatCannotBeBuilt",
+     [](const std::string &f, const std::string &) {
+         write_bytes(f, with_bit_flipped(read_file(SAMPLE_MUSIC_PATH), sample_codebook_byte, 0));
+     },
+     heard_as::nothing},
+    // Rates and channel counts outside what the mixer's converter takes:
+    // classic SDL's writes past its table of filters far below or above
+    // 22050 Hz, and SDL2's refusal leaves SDL_mixer copying into a buffer of
+    // no size.
+    {"RateOf8Hz",
+     [](const std::string &f, const std::string &d) { write_damaged(f, d, with_vorbis_rate, 8); },
+     heard_as::nothing},
+    {"RateOf50MHz",
+     [](const std::string &f, const std::string &d) {
+         write_damaged(f, d, with_vorbis_rate, 50000000);
+     },
+     heard_as::nothing},
+    {"RateOf2GHz",
+     [](const std::string &f, const std::string &d) {
+         write_damaged(f, d, with_vorbis_rate, 2000000000);
+     },
+     heard_as::nothing},
+    {"TwoHundredFiftyFiveChannels",
+     [](const std::string &f, const std::string &) {
+         EXPECT_EQ(run_command({"sox", "-R", "-n", "-r", "22050", "-c", "255", f + ".tmp.ogg",
+                                "synth", "0.9", "sine", "440", "gain", "-6"}),
+                   0);
+         fs::rename(f + ".tmp.ogg", f);
+     },
+     heard_as::nothing},
+    // Found by the fuzzer from an 8-channel seed: the mixer's seek to the
+    // start of the piece leaves libogg holding packet lengths for bytes it no
+    // longer has, and the first read moves a negative length of memory.
+    {"SeekToTheStartLeavesTheStreamShort",
+     [](const std::string &f, const std::string &) {
+         write_bytes(f, with_page_checksums(
+                            read_file(FUZZ_CORPUS_DIR "/seek-leaves-stream-short-d7fc0f868dee")));
+     },
+     heard_as::nothing},
     // A good 16-bit PCM WAV, which SDL_mixer plays under a ".wav" name. Under
     // the ".ogg" name SDL_mixer 1.2 tries the Ogg decoder only, which refuses it.
     {"WavUnderTheOggName",
@@ -186,6 +240,48 @@ TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
     const auto plays = plays_in(heard());
     ASSERT_EQ(plays.size(), plays_before + 1) << describe(heard());
     EXPECT_TRUE(is_whole_tune(plays.back(), 3, 0.3)) << describe(heard());
+
+    request_close(window);
+    EXPECT_EQ(wait_exit(program, patience(5s)), 0);
+    expect_no_output();
+}
+
+// The name swapped, again and again, between a good piece and a FIFO, while M
+// is pressed again and again: a press that finds the FIFO plays nothing and
+// does not wait for a writer, so the program keeps answering. (A check of the
+// name followed by a second open of it would, now and then, check the piece
+// and open the FIFO, and wait there for good.)
+TEST_F(OstrelTest, FifoSwappedInAsMIsPressedDoesNotHoldTheProgram)
+{
+    write_tune("good.ogg", 3, 0.3);
+    const std::string fifo = dir + "/fifo", good = dir + "/good.ogg", sonido = dir + "/sonido.ogg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    start(audio_options());
+    ASSERT_TRUE(record_for(0.3));
+
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        const std::string next = dir + "/next";
+        for (bool to_fifo = true; swapping; to_fifo = !to_fifo) {
+            // Each in one step: a new link to one of the two, renamed over the name.
+            if (link((to_fifo ? fifo : good).c_str(), next.c_str()) == 0)
+                std::rename(next.c_str(), sonido.c_str());
+        }
+    });
+    for (int press = 0; press < 300; ++press)
+        tap_key(XK_m);
+    swapping = false;
+    swapper.join();
+
+    // The last piece the presses started has ended by now, or was stopped.
+    fs::remove(sonido);
+    ASSERT_TRUE(record_for(2.0));
+    ASSERT_TRUE(is_running(program)) << "ostrel ended; stderr: " << program_stderr();
+    const size_t plays_before = plays_in(heard()).size();
+    fs::rename(good, sonido);
+    tap_key(XK_m);
+    ASSERT_TRUE(wait_for_plays(plays_before + 1, 0.3)) << describe(heard());
+    EXPECT_TRUE(is_whole_tune(plays_in(heard()).back(), 3, 0.3)) << describe(heard());
 
     request_close(window);
     EXPECT_EQ(wait_exit(program, patience(5s)), 0);

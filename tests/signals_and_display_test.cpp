@@ -12,9 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -163,6 +170,16 @@ bool sound_since(const std::string &capture, size_t &from)
     }
 }
 
+// Xlib's own words for a lost connection to the display, which depend on how
+// the connection failed.
+testing::AssertionResult xlib_reported_loss(const std::string &err, const std::string &display)
+{
+    if (err.find("XIO:  fatal IO error") != std::string::npos ||
+        err.find("X connection to " + display + " broken") != std::string::npos)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no word from Xlib of the lost display; stderr: " << err;
+}
+
 class LostDisplayTest : public ProgramTest, public testing::WithParamInterface<program_case> {
 protected:
     x_server server;
@@ -225,11 +242,7 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
     ASSERT_TRUE(status.has_value()) << GetParam().name << " still runs 2 s after its display went";
     EXPECT_FALSE(dumped_core(*status)) << "ended by signal " << -*status;
     EXPECT_EQ(*status, 1) << "stderr: " << read_file(program.stderr_path);
-    // Xlib's own words, which depend on how the connection failed.
-    const std::string err = read_file(program.stderr_path);
-    EXPECT_TRUE(err.find("XIO:  fatal IO error") != std::string::npos ||
-                err.find("X connection to " + server.display + " broken") != std::string::npos)
-        << err;
+    EXPECT_TRUE(xlib_reported_loss(read_file(program.stderr_path), server.display));
 }
 
 std::string program_case_name(const testing::TestParamInfo<program_case> &param)
@@ -239,6 +252,194 @@ std::string program_case_name(const testing::TestParamInfo<program_case> &param)
 
 INSTANTIATE_TEST_SUITE_P(Programs, LostDisplayTest,
                          testing::Values(ostrel, ostrel_mixing, kavrin), program_case_name);
+
+// A second display in front of the tests' own X server: a Unix socket of its
+// own that relays every connection to the server, both ways, until it is cut.
+// Once cut, it reads nothing more from the programs, so that their next write
+// fails (EPIPE, and SIGPIPE unless ignored), while what the server sends still
+// arrives, so that no read sees the loss first: the order in which a server
+// that goes away can meet a program that writes before it reads.
+struct x_relay {
+    int listener = -1;
+    std::string display;   // e.g. ":201"
+    std::string socket_path, lock_path;
+    std::atomic<bool> cut{false};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+int connect_unix(const std::string &path)
+{
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (s >= 0 && connect(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        return s;
+    if (s >= 0)
+        close(s);
+    return -1;
+}
+
+// Passes what one side has to the other; false once either side is done.
+bool pass_on(int from, int to)
+{
+    char buffer[65536];
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got <= 0)
+        return false;
+    for (ssize_t sent = 0; sent < got;) {
+        const ssize_t n = send(to, buffer + sent, static_cast<size_t>(got - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+void run_relay(x_relay &relay, const std::string &server_socket)
+{
+    struct link {
+        int program, server;
+        bool cut;
+    };
+    std::vector<link> links;
+    while (!relay.stop) {
+        std::vector<pollfd> fds = {{relay.listener, POLLIN, 0}};
+        for (link &l : links) {
+            if (relay.cut && !l.cut) {
+                shutdown(l.program, SHUT_RD);
+                l.cut = true;
+            }
+            fds.push_back({l.program, static_cast<short>(l.cut ? 0 : POLLIN), 0});
+            fds.push_back({l.server, POLLIN, 0});
+        }
+        if (poll(fds.data(), fds.size(), 20) <= 0)
+            continue;
+        for (size_t i = 0; i < links.size(); ++i) {
+            const pollfd &from_program = fds[1 + 2 * i], &from_server = fds[2 + 2 * i];
+            bool open = true;
+            if (from_program.revents & (POLLIN | POLLHUP))
+                open = pass_on(links[i].program, links[i].server);
+            if (open && (from_server.revents & (POLLIN | POLLHUP)))
+                open = pass_on(links[i].server, links[i].program);
+            if (!open && !links[i].cut) {
+                close(links[i].program);
+                close(links[i].server);
+                links[i].program = links[i].server = -1;
+            } else if (!open && links[i].server >= 0) {
+                // Cut, the program's side stays open: it must not read the end.
+                close(links[i].server);
+                links[i].server = -1;
+            }
+        }
+        links.erase(std::remove_if(links.begin(), links.end(), [](const link &l) { return l.program < 0; }),
+                    links.end());
+        // A new connection last, once the links polled have been served.
+        if (fds[0].revents & POLLIN) {
+            const int program = accept4(relay.listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = program >= 0 ? connect_unix(server_socket) : -1;
+            if (server >= 0)
+                links.push_back({program, server, false});
+            else if (program >= 0)
+                close(program);
+        }
+    }
+    for (const link &l : links) {
+        close(l.program);
+        if (l.server >= 0)
+            close(l.server);
+    }
+}
+
+// Starts a relay to the tests' own X server on a free display number.
+bool start_relay(x_relay &relay)
+{
+    const char *const display = std::getenv("DISPLAY");
+    const std::string own = display ? display : "";
+    const std::string server_socket = "/tmp/.X11-unix/X" + own.substr(own.find(':') + 1);
+    for (int number = 200; number < 400 && relay.listener < 0; ++number) {
+        // The lock file an X server would take, so that no Xvfb takes the number.
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        const int lock_fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (lock_fd < 0)
+            continue;
+        close(lock_fd);
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (s >= 0 && bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+            listen(s, 8) == 0) {
+            relay.listener = s;
+            relay.display = ":" + std::to_string(number);
+            relay.socket_path = path;
+            relay.lock_path = lock;
+        } else {
+            if (s >= 0)
+                close(s);
+            unlink(lock.c_str());
+        }
+    }
+    if (relay.listener < 0)
+        return false;
+    relay.thread = std::thread(run_relay, std::ref(relay), server_socket);
+    return true;
+}
+
+void stop_relay(x_relay &relay)
+{
+    relay.stop = true;
+    if (relay.thread.joinable())
+        relay.thread.join();
+    if (relay.listener >= 0) {
+        close(relay.listener);
+        unlink(relay.socket_path.c_str());
+        unlink(relay.lock_path.c_str());
+        relay.listener = -1;
+    }
+}
+
+class WriteToLostDisplayTest : public ProgramTest, public testing::WithParamInterface<program_case> {
+protected:
+    x_relay relay;
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        stop_relay(relay);
+    }
+};
+
+// The X server stops reading from the program, which writes before it reads:
+// kavrin as it draws its next frame, ostrel as it takes its window down once
+// asked to close it. The write fails, and the program ends as on any lost
+// display: status 1 and Xlib's message, not killed by SIGPIPE without a word.
+TEST_P(WriteToLostDisplayTest, EndsWithStatusOneAndXlibsMessage)
+{
+    ASSERT_TRUE(start_relay(relay)) << "no free display number for the relay";
+    launch_options options = options_for();
+    options.env["DISPLAY"] = relay.display;
+    // As in the other lost-display test: Xlib ends the program from inside
+    // its error handler, with everything still allocated.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    start(GetParam(), options);
+    if (GetParam().draws)
+        wait_for_first_frame(window, patience(5s));
+    ASSERT_TRUE(is_running(program));
+
+    relay.cut = true;
+    if (!GetParam().draws)
+        request_close(window);
+    const auto status = wait_exit(program, patience(5s));
+    ASSERT_TRUE(status.has_value()) << GetParam().name << " still runs after its display went";
+    EXPECT_EQ(*status, 1) << "stderr: " << read_file(program.stderr_path);
+    EXPECT_TRUE(xlib_reported_loss(read_file(program.stderr_path), relay.display));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WriteToLostDisplayTest, testing::Values(ostrel, kavrin),
+                         program_case_name);
 
 // 300 keystrokes typed 5 ms apart: all 600 reports, in the order typed.
 TEST_F(ProgramTest, KavrinReportsEveryKeyOfABurst)
