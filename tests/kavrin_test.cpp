@@ -136,6 +136,33 @@ TEST_F(KavrinTest, KeysAreReportedInOrder)
     EXPECT_EQ(read_file(program.stderr_path), "");
 }
 
+// Caps Lock and Num Lock, each tapped twice (A typed after each Caps Lock
+// tap), then Menu: what the runtime makes of them (docs/known-limits.md). Two
+// taps leave both locks off, as the other tests expect.
+TEST_F(KavrinTest, LockKeysAndMenuAreReportedAsTheRuntimeDoes)
+{
+    start();
+    const unsigned long keys[] = {XK_Caps_Lock, XK_a,        XK_Caps_Lock, XK_a,
+                                  XK_Num_Lock,  XK_Num_Lock, XK_Menu};
+    for (const unsigned long keysym : keys)
+        tap_key(keysym);
+    std::vector<std::string> expected;
+    if (lock_keys_as_classic_sdl()) {
+        // Caps Lock is down while its lock is on.
+        expected = {down_line(301), down_line(97), up_line(97), up_line(301), down_line(97),
+                    up_line(97),    down_line(300), up_line(300), down_line(319), up_line(319)};
+    } else {
+        const unsigned long codes[] = {301, 97, 301, 97, 300, 300, 0};
+        for (const unsigned long code : codes) {
+            expected.push_back(down_line(code));
+            expected.push_back(up_line(code));
+        }
+    }
+    ASSERT_TRUE(wait_for_line(expected.back()));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(without_motion(out_lines()), expected) << describe_runtime();
+}
+
 // Holding 1, alone or with Shift, gives its key-down line once, a held line on
 // every pass until the release, then its key-up line; no held line outside.
 TEST_F(KavrinTest, HoldingOneReportsEveryPass)

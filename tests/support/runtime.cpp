@@ -299,6 +299,14 @@ static std::string program_file_of(pid_t pid)
     return ::testing::AssertionSuccess();
 }
 
+bool lock_keys_as_classic_sdl()
+{
+    // The oldest sdl12-compat seen to report them so; 1.2.68 did not.
+    constexpr int classic_lock_keys_patch = 78;
+    const int patch = SDL_Linked_Version()->patch;
+    return patch < first_compat_patch || patch >= classic_lock_keys_patch;
+}
+
 int maps_for_one_plain_window()
 {
     return programs_runtime() == "compat-sdl2" ? 2 : 1;

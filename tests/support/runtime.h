@@ -60,6 +60,13 @@ std::string sdl_library_of(pid_t pid = 0);
 // the program keeps.
 int maps_for_one_plain_window();
 
+// True where Caps Lock and Num Lock are reported as held while their lock is
+// on (the key-down when it goes on, the key-up when it goes off, nothing
+// between) and the Menu key has its own code: classic SDL, and sdl12-compat
+// from 1.2.78 (testing's). 1.2.60 and 1.2.68 (12's and 13's) report every
+// press and release of a lock key, and Menu as 0.
+bool lock_keys_as_classic_sdl();
+
 // The rate of what SDL's disk audio driver records from a program that mixes
 // at capture_rate: the same under classic SDL; sdl12-compat opens the device
 // at 44.1 kHz or more and resamples (SDL2 and SDL3 alike). Measured once in this process, by

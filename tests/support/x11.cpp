@@ -128,6 +128,9 @@ void focus_window(x_window w)
 // two are at least 3 ms apart in its time.
 constexpr auto shortest_release_to_press = 4ms;
 
+// The key's code alone, with no modifier around it: a sender that works out
+// from the keymap which modifiers a keysym needs (xdotool) holds Left Alt
+// around F1 on some keymaps (see docs/known-limits.md).
 static void fake_key(unsigned long keysym, bool down)
 {
     static std::map<KeyCode, std::chrono::steady_clock::time_point> released_at;
