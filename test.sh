@@ -35,10 +35,11 @@ done
 target_row "$target" || exit
 
 # SDL_RUNTIME=compat runs the suite on sdl12-compat, the SDL 1.2 API over SDL2,
-# instead of classic SDL 1.2 (SDL_RUNTIME=classic, the default); the tests
-# check that they got the one asked for.
-runtime=${SDL_RUNTIME:-${target_runtimes[0]}}
-if ! printf '%s\n' "${target_runtimes[@]}" | grep -qx -- "$runtime"; then
+# SDL_RUNTIME=classic on classic SDL 1.2; unset, on the first of the row's
+# that this machine has (Debian 13 has only sdl12-compat). The tests check
+# that they got the one asked for.
+runtime=${SDL_RUNTIME:-}
+if [ -n "$runtime" ] && ! printf '%s\n' "${target_runtimes[@]}" | grep -qx -- "$runtime"; then
     echo "SDL_RUNTIME=$runtime: the $target programs run on ${target_runtimes[*]}" >&2
     exit 64
 fi
@@ -56,6 +57,16 @@ fi
 scripts/install-deps.sh --test
 [ -z "$target_build" ] || "$target_build" "$target"
 test_build
+target_runtimes_here "$target"
+if [ ${#target_runtimes_here[@]} -eq 0 ]; then
+    echo "the $target programs run on ${target_runtimes[*]}, and this machine has none of them for $target" >&2
+    exit 2
+fi
+runtime=${runtime:-${target_runtimes_here[0]}}
+if ! printf '%s\n' "${target_runtimes_here[@]}" | grep -qx -- "$runtime"; then
+    echo "SDL_RUNTIME=$runtime: this machine has only ${target_runtimes_here[*]} for the $target programs" >&2
+    exit 64
+fi
 target_env "$target" "$runtime"
 # A test labelled in_process runs a module built here, not the programs: it
 # runs only for the row whose programs the test build makes. One labelled

@@ -7,6 +7,14 @@
 #                            target_release (paths in the project made
 #                            absolute, - made empty); status 64 and a message
 #                            for a target the table lacks
+#   target_runtimes_here NAME
+#                            fills the array target_runtimes_here with the
+#                            runtimes of NAME's row that this machine has:
+#                            for a row named for a dpkg architecture of this
+#                            machine (amd64, arm64), whose programs run on
+#                            its installed libraries, those installed for
+#                            it; for any other, all of the row's (they are
+#                            shipped with the programs)
 #   target_env NAME RUNTIME  fills the array target_env with the environment
 #                            that runs the tests on NAME's programs on RUNTIME
 #   target_labels_excluded NAME
@@ -57,6 +65,32 @@ target_row() {
     target_package=$(target_command "$package")
     target_release=$(target_command "$release")
     IFS=, read -r -a target_runtimes <<<"$runtimes"
+}
+
+# The SDL 1.2 runtimes installed for a dpkg architecture, one a line: classic
+# where libsdl1.2debian is classic SDL 1.2 (Debian 12), compat where
+# sdl12-compat is (libsdl1.2-compat; from Debian 13 on, libsdl1.2debian
+# itself is sdl12-compat and classic SDL 1.2 is gone).
+sdl_runtimes_installed() {
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Status} ${source:Package}' "libsdl1.2debian:$1" 2>/dev/null) || true
+    case "$status" in
+        "installed libsdl1.2") echo classic ;;
+        "installed sdl12-compat") echo compat; return ;;
+    esac
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "libsdl1.2-compat:$1" 2>/dev/null)" != installed ] || echo compat
+}
+
+target_runtimes_here() {
+    target_row "$1" || return
+    target_runtimes_here=("${target_runtimes[@]}")
+    { dpkg --print-architecture; dpkg --print-foreign-architectures; } | grep -qx -- "$1" || return 0
+    local installed runtime
+    installed=$(sdl_runtimes_installed "$1")
+    target_runtimes_here=()
+    for runtime in "${target_runtimes[@]}"; do
+        ! grep -qx -- "$runtime" <<<"$installed" || target_runtimes_here+=("$runtime")
+    done
 }
 
 target_env() {

@@ -2,8 +2,9 @@
 # scripts/test-deb.sh amd64|arm64: the Debian package that ./package.sh made
 # for that architecture, installed here with apt and run by
 # tests/installed_test from its desktop entries, on every SDL 1.2 runtime of
-# its row in targets.txt (the arm64 programs through the row's launcher,
-# qemu), then removed again, so that the next run starts from the same place.
+# its row in targets.txt that this machine has (the arm64 programs through
+# the row's launcher, qemu), then removed again, so that the next run starts
+# from the same place.
 # The amd64 and arm64 packages hold the same paths, so any one installed goes
 # first. A package built on this machine is first installed from its build
 # with `cmake --install` into a staging folder and tested there too.
@@ -24,7 +25,8 @@ installed_test=$test_build_dir/tests/installed_test
 # root given (empty: the system itself); the package's prefix is /usr.
 run_installed_test() {
     local runtime
-    for runtime in "${target_runtimes[@]}"; do
+    target_runtimes_here "$arch"
+    for runtime in "${target_runtimes_here[@]}"; do
         target_env "$arch" "$runtime"
         echo "Installed $arch demos under ${1:-/}, on the $runtime SDL 1.2 runtime"
         env "${target_env[@]}" INSTALLED_ROOT="$1" INSTALLED_PREFIX=/usr "$installed_test"
