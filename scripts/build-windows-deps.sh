@@ -96,7 +96,10 @@ grep -q -- '-lSDLmain' "$prefix/lib/pkgconfig/sdl.pc" || { echo "sdl.pc still la
 grep -q -- '-lSDLmain' "$prefix/bin/sdl-config" || { echo "sdl-config still lacks -lSDLmain" >&2; exit 1; }
 # Only Ogg Vorbis (and the built-in WAV, AIFF and VOC): nothing else is shipped.
 # configure finds libvorbisfile through CPPFLAGS and LDFLAGS above; linked, not
-# loaded at run time.
+# loaded at run time. Its dynamic_ogg.c assigns ov_open_callbacks to a pointer
+# whose second argument lacks a const: a warning up to GCC 13, an error from
+# GCC 14 (Debian 13's mingw-w64) on, kept a warning here.
+CFLAGS="$CFLAGS -Wno-error=incompatible-pointer-types" \
 build "$(dir_of sdl-mixer1.2)" --with-sdl-prefix="$prefix" --enable-music-ogg --disable-music-ogg-shared \
     --disable-music-mod --disable-music-midi --disable-music-mp3 --disable-music-flac
 
