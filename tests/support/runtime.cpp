@@ -113,6 +113,10 @@ double measure_rate_ratio(double seconds_from, double seconds_to)
 
 std::string runtime_in_use()
 {
+    // The Windows programs run on the SDL.dll shipped beside them, classic
+    // SDL 1.2, whichever SDL 1.2 this machine's tests link.
+    if (on_windows())
+        return "classic";
     return SDL_Linked_Version()->patch >= first_compat_patch ? "compat" : "classic";
 }
 
@@ -125,9 +129,9 @@ std::string runtime_asked()
 std::string describe_runtime()
 {
     const SDL_version *v = SDL_Linked_Version();
-    return "SDL runtime: " + runtime_in_use() + ", SDL " + std::to_string(v->major) + "." +
-           std::to_string(v->minor) + "." + std::to_string(v->patch) + " from " +
-           sdl_library_of();
+    return "SDL runtime: " + runtime_in_use() + (on_windows() ? " (SDL.dll); the tests' own" : "") +
+           ", SDL " + std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
+           std::to_string(v->patch) + " from " + sdl_library_of();
 }
 
 ::testing::AssertionResult on_asked_runtime()

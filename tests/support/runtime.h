@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 // The runtime this process runs on, "classic" or "compat", from the version
-// SDL_Linked_Version() reports (sdl12-compat counts from 1.2.50).
+// SDL_Linked_Version() reports (sdl12-compat counts from 1.2.50); for the
+// Windows programs, theirs: classic, the SDL.dll beside them.
 std::string runtime_in_use();
 
 // The runtime the tests were asked to use: the SDL_RUNTIME environment
