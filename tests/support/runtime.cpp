@@ -249,6 +249,12 @@ int maps_for_one_plain_window()
 int recorded_rate()
 {
     static const int rate = [] {
+        // The Windows programs' SDL.dll is classic SDL 1.2, whose disk driver
+        // writes what it mixes, at the rate the device was opened with; the
+        // SDL 1.2 this process links may convert (sdl12-compat over SDL2 on
+        // Debian 13 records at 44.1 kHz) and tells nothing of it.
+        if (on_windows())
+            return capture_rate;
         const double measured = measure_rate_ratio(2.0, 20.0) * capture_rate;
         // The device runs at one of the usual rates; the measurement may be
         // off by a buffer at either mark, about 1%.

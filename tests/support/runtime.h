@@ -42,7 +42,8 @@ int maps_for_one_plain_window();
 // The rate of what SDL's disk audio driver records from a program that mixes
 // at capture_rate: the same under classic SDL; sdl12-compat opens the device
 // at 44.1 kHz or more and resamples. Measured once in this process, by
-// playing a known number of frames through the same runtime.
+// playing a known number of frames through the same runtime; for the Windows
+// programs, capture_rate (their SDL.dll is classic SDL 1.2).
 int recorded_rate();
 
 // A length in the mixer's frames (at capture_rate) as recorded frames.
