@@ -84,8 +84,9 @@ sdl_runtimes_installed() {
 target_runtimes_here() {
     target_row "$1" || return
     target_runtimes_here=("${target_runtimes[@]}")
-    { dpkg --print-architecture; dpkg --print-foreign-architectures; } | grep -qx -- "$1" || return 0
-    local installed runtime
+    local architectures installed runtime
+    architectures=$(dpkg --print-architecture; dpkg --print-foreign-architectures)
+    grep -qx -- "$1" <<<"$architectures" || return 0
     installed=$(sdl_runtimes_installed "$1")
     target_runtimes_here=()
     for runtime in "${target_runtimes[@]}"; do
