@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86_64, mingw-w64) DLLs of SDL 1.2, SDL_mixer 1.2 with
-# Ogg Vorbis, libogg and libvorbis from Debian's own source packages, of the
-# versions Debian ships, with Debian's patches. The result is cached by
-# scripts/cache.sh, keyed by this script, the source versions and the
-# compiler, and its folder is printed on the last line:
+# Ogg Vorbis, libogg and libvorbis from Debian 12's own source packages, with
+# Debian's patches, whatever release this machine runs: Debian 13 and later
+# ship no classic SDL 1.2 (their libsdl1.2 is sdl12-compat), and one set of
+# sources makes the same libraries on every host. The result is cached by
+# scripts/cache.sh, keyed by this script (which names the source versions)
+# and the compiler, and its folder is printed on the last line:
 # bin/ (DLLs, sdl-config), include/, lib/ (import libraries, pkg-config files)
 # and licenses/<source package>/.
 set -euo pipefail
@@ -13,24 +15,10 @@ script=$PWD/scripts/build-windows-deps.sh
 scripts/install-deps.sh --windows >&2
 
 host=x86_64-w64-mingw32
-# Source package and the binary package whose version Debian ships.
-sources=(libogg:libogg0 libvorbis:libvorbis0a libsdl1.2:libsdl1.2debian sdl-mixer1.2:libsdl-mixer1.2)
-
-# The source version of each, from the machine's own package index: a binary
-# rebuild (+bN) names its source version in the Source field.
-source_version() {
-    local binary=$1 fields
-    fields=$(apt-cache show --no-all-versions "$binary")
-    local version
-    version=$(sed -n 's/^Source: [^ ]* (\(.*\))$/\1/p' <<<"$fields")
-    [ -n "$version" ] || version=$(sed -n 's/^Version: //p' <<<"$fields")
-    [ -n "$version" ] || { echo "No version of $binary in the package index; run apt-get update" >&2; exit 1; }
-    echo "$version"
-}
-wanted=()
-for entry in "${sources[@]}"; do
-    wanted+=("${entry%%:*}=$(source_version "${entry#*:}")")
-done
+# The source packages, at Debian 12's (bookworm's) versions; a new version
+# there is a change here, which makes new libraries.
+release=bookworm
+wanted=(libogg=1.3.5-3 libvorbis=1.3.7-1 libsdl1.2=1.2.15+dfsg2-8 sdl-mixer1.2=1.2.12-17)
 
 # Without a folder: the cached libraries, made by this script with the
 # entry's folder if need be. With one: builds them there, where they are kept,
@@ -47,22 +35,26 @@ echo "Building the Windows libraries from Debian's sources: ${wanted[*]}" >&2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A private apt configuration with deb-src entries for the mirrors the
-# machine's own sources name; its lists, cache and state are its own, so the
-# machine's apt set-up is neither read for sources nor changed.
+# A private apt configuration with deb-src entries for Debian 12 on the
+# mirror the machine's own sources name; its lists, cache and state are its
+# own, so the machine's apt set-up is neither read for sources nor changed.
+. scripts/debian-root.sh
 apt_dir=$work/apt
 mkdir -p "$apt_dir"/{sources.list.d,lists/partial,cache/archives/partial,state}
 : >"$apt_dir/state/status"
-machine_sources=/etc/apt/sources.list.d/debian.sources
-[ -f "$machine_sources" ] || { echo "No $machine_sources to take the mirror from" >&2; exit 1; }
-sed 's/^Types: deb$/Types: deb-src/' "$machine_sources" >"$apt_dir/sources.list.d/debian-src.sources"
+release_sources=$(debian_root_sources "$release") || exit 1
+sed 's/^Types: deb$/Types: deb-src/' <<<"$release_sources" >"$apt_dir/sources.list.d/debian-src.sources"
 apt_private=(apt-get -q -o Dir::Etc::SourceList=/dev/null
              -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
              -o Dir::State="$apt_dir/state" -o Dir::State::Lists="$apt_dir/lists"
              -o Dir::State::status="$apt_dir/state/status" -o Dir::Cache="$apt_dir/cache"
              -o APT::Sandbox::User="$(id -un)")
 "${apt_private[@]}" update >&2
-(cd "$work" && "${apt_private[@]}" source "${wanted[@]}" >&2)
+(cd "$work" && "${apt_private[@]}" source "${wanted[@]}" >&2) || {
+    echo "Debian's mirror has not all of ${wanted[*]} for $release: if $release has newer ones," \
+         "name them in $script" >&2
+    exit 1
+}
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 export CC=$host-gcc-win32 CXX=$host-g++-win32 CFLAGS="-O2" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
@@ -106,7 +98,10 @@ grep -q -- '-lSDLmain' "$prefix/lib/pkgconfig/sdl.pc" || { echo "sdl.pc still la
 grep -q -- '-lSDLmain' "$prefix/bin/sdl-config" || { echo "sdl-config still lacks -lSDLmain" >&2; exit 1; }
 # Only Ogg Vorbis (and the built-in WAV, AIFF and VOC): nothing else is shipped.
 # configure finds libvorbisfile through CPPFLAGS and LDFLAGS above; linked, not
-# loaded at run time.
+# loaded at run time. Its dynamic_ogg.c assigns ov_open_callbacks to a pointer
+# whose second argument lacks a const: a warning up to GCC 13, an error from
+# GCC 14 (Debian 13's mingw-w64) on, kept a warning here.
+CFLAGS="$CFLAGS -Wno-error=incompatible-pointer-types" \
 build "$(dir_of sdl-mixer1.2)" --with-sdl-prefix="$prefix" --enable-music-ogg --disable-music-ogg-shared \
     --disable-music-mod --disable-music-midi --disable-music-mp3 --disable-music-flac
 

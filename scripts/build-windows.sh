@@ -14,7 +14,7 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-windows.cmake"
     -DDEMO_TEST_INTERPOSER=ON >/dev/null
 cmake --build "$out" --parallel "$(nproc)"
 
-for program in ostrel kavrin; do
+for program in ostrel kavrin sdl_reason_probe; do
     exe=$out/$program/$program.exe
     subsystem=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^Subsystem\t*//p')
     case "$subsystem" in

@@ -69,12 +69,14 @@ for option in "$@"; do
             command -v npm >/dev/null || packages+=(npm)
             ;;
         --arm64)
-            # mmdebstrap makes the build root the cross build happens in; the
-            # arm64 programs run here through qemu's user-mode emulator, on the
-            # arm64 runtime libraries beside the amd64 ones (multiarch). The
-            # arm64 development packages stay inside the build root.
+            # mmdebstrap makes the build root the cross build happens in
+            # (mount, which it and the build's own mounts need, is no
+            # essential package); the arm64 programs run here through qemu's
+            # user-mode emulator, on the arm64 runtime libraries beside the
+            # amd64 ones (multiarch). The arm64 development packages stay
+            # inside the build root.
             arm64=1
-            packages+=(mmdebstrap qemu-user-static
+            packages+=(mmdebstrap mount qemu-user-static
                        libc6:arm64 libstdc++6:arm64 libsdl1.2debian:arm64 libsdl-mixer1.2:arm64
                        libgl1:arm64 libglu1-mesa:arm64 libgl1-mesa-dri:arm64 "${second_runtime[@]/%/:arm64}")
             ;;

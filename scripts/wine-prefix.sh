@@ -17,7 +17,8 @@ make_wine_prefix() { # make_wine_prefix FOLDER
     # Wine's set-up reports what a 64-bit-only Wine lacks (the 32-bit
     # rundll32.exe, for one), which matters to nothing here: its output is
     # kept in a log, shown only if the set-up fails.
-    if ! env -u DISPLAY WINEARCH=win64 WINEPREFIX="$prefix" WINEDLLOVERRIDES="$overrides" \
+    # Without TMPDIR too, which Debian 13's Wine 10 aborts on (scripts/wine-run.sh).
+    if ! env -u DISPLAY -u TMPDIR WINEARCH=win64 WINEPREFIX="$prefix" WINEDLLOVERRIDES="$overrides" \
         WINEDEBUG=-all "$wine" wineboot --init >"$log" 2>&1 ||
         ! WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w >>"$log" 2>&1; then
         cat "$log" >&2

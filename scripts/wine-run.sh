@@ -67,4 +67,7 @@ setsid -f bash -c '
     /usr/lib/wine/wineserver -k 2>/dev/null || true
     /usr/lib/wine/wineserver -w 2>/dev/null || true
     rm -rf "$2"' clean-up "$$" "$prefix" </dev/null >/dev/null 2>&1
-exec /usr/lib/wine/wine64 "$@"
+# TMPDIR only placed the run's prefix: Debian 13's Wine 10 aborts at start
+# ("free(): invalid pointer") whenever it is set, and a Windows program takes
+# its temporary folder from TEMP and TMP, not from it.
+exec env -u TMPDIR /usr/lib/wine/wine64 "$@"

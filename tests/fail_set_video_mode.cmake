@@ -16,10 +16,15 @@ endif()
 find_file(real_sdl_dll SDL.dll PATHS "${SDL_PREFIX}/bin" NO_DEFAULT_PATH REQUIRED)
 execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${real_sdl_dll}" OUTPUT_VARIABLE sdl_dump
                 COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "\t\\[ *[0-9]+\\] SDL_[A-Za-z0-9_]+" sdl_exports "${sdl_dump}")
+# The export table's lines: "[   0] SDL_AddTimer" from binutils 2.40 (Debian
+# 12), "[   0] +base[   1]  0000 SDL_AddTimer" from 2.44 (Debian 13).
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\][^\n]* SDL_[A-Za-z0-9_]+" sdl_exports "${sdl_dump}")
+if(NOT sdl_exports)
+    message(FATAL_ERROR "no SDL_ function found in the export table of ${real_sdl_dll}")
+endif()
 set(def "LIBRARY SDL.dll\nEXPORTS\n")
 foreach(entry IN LISTS sdl_exports)
-    string(REGEX REPLACE ".*\\] " "" name "${entry}")
+    string(REGEX MATCH "SDL_[A-Za-z0-9_]+$" name "${entry}")
     if(NOT name STREQUAL "SDL_SetVideoMode")
         string(APPEND def "    ${name} = SDL_real.${name}\n")
     endif()

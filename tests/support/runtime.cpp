@@ -303,8 +303,10 @@ bool lock_keys_as_classic_sdl()
 {
     // The oldest sdl12-compat seen to report them so; 1.2.68 did not.
     constexpr int classic_lock_keys_patch = 78;
-    const int patch = SDL_Linked_Version()->patch;
-    return patch < first_compat_patch || patch >= classic_lock_keys_patch;
+    // The Windows programs run on the classic SDL.dll beside them.
+    if (!on_sdl12_compat())
+        return true;
+    return SDL_Linked_Version()->patch >= classic_lock_keys_patch;
 }
 
 int maps_for_one_plain_window()
@@ -315,6 +317,12 @@ int maps_for_one_plain_window()
 int recorded_rate()
 {
     static const int rate = [] {
+        // The Windows programs' SDL.dll is classic SDL 1.2, whose disk driver
+        // writes what it mixes, at the rate the device was opened with; the
+        // SDL 1.2 this process links may convert (sdl12-compat over SDL2 on
+        // Debian 13 records at 44.1 kHz) and tells nothing of it.
+        if (on_windows())
+            return capture_rate;
         const double measured = measure_rate_ratio(2.0, 20.0) * capture_rate;
         // The device runs at one of the usual rates; the measurement may be
         // off by a buffer at either mark, about 1%.

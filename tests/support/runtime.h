@@ -69,8 +69,9 @@ bool lock_keys_as_classic_sdl();
 
 // The rate of what SDL's disk audio driver records from a program that mixes
 // at capture_rate: the same under classic SDL; sdl12-compat opens the device
-// at 44.1 kHz or more and resamples (SDL2 and SDL3 alike). Measured once in this process, by
-// playing a known number of frames through the same runtime.
+// at 44.1 kHz or more and resamples (SDL2 and SDL3 alike). Measured once in
+// this process, by playing a known number of frames through the same runtime;
+// for the Windows programs, capture_rate (their SDL.dll is classic SDL 1.2).
 int recorded_rate();
 
 // A length in the mixer's frames (at capture_rate) as recorded frames.

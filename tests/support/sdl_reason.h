@@ -1,4 +1,5 @@
-// What SDL itself says when it fails, asked of SDL in the test's own process,
+// What SDL itself says when it fails, asked of SDL in the test's own process
+// (for the Windows programs, of their SDL.dll, through a probe beside them),
 // so that a program's message can be checked against the library's own text.
 #pragma once
 

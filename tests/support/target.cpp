@@ -58,6 +58,11 @@ std::string fail_set_video_mode_path()
     return programs_dir() + (on_windows() ? "/interposer/SDL.dll" : "/libfail_set_video_mode.so");
 }
 
+std::string sdl_reason_probe_path()
+{
+    return program_path("sdl_reason_probe");
+}
+
 std::chrono::milliseconds patience(std::chrono::milliseconds native)
 {
     const std::string factor = setting("DEMO_PATIENCE", "1");

@@ -35,6 +35,9 @@ std::vector<std::string> demo_launcher();
 std::string ostrel_path();
 std::string kavrin_path();
 std::string fail_set_video_mode_path();
+// On Windows, the probe that asks the programs' SDL.dll why it fails
+// (tests/sdl_reason_probe.cpp).
+std::string sdl_reason_probe_path();
 
 // How long to wait for something that will come: the same natively, several
 // times longer where the programs are emulated. A timeout only, never an
