@@ -31,11 +31,10 @@ fi
 scripts/install-deps.sh --test
 # The one test build, optimized as ./run.sh builds, and never a sanitizer build.
 test_build demo_bench >/dev/null
-sdl_runtime_env compat
-compat_dir=
-for setting in "${runtime_env[@]}"; do
-    case "$setting" in
-        LD_LIBRARY_PATH=*) compat_dir=${setting#LD_LIBRARY_PATH=}; compat_dir=${compat_dir%%:*} ;;
-    esac
-done
-exec "$test_build_dir/bench/demo_bench" --compat-library-dir "$compat_dir" "$@"
+# ostrel's latency is timed on each SDL 1.2 runtime of this release, by name,
+# with the folder of any not the release's own.
+runtimes=()
+while read -r name folder; do
+    if [ "$folder" = - ]; then runtimes+=(--runtime "$name"); else runtimes+=(--runtime "$name=$folder"); fi
+done < <(sdl_runtime_folders "$(dpkg --print-architecture)" | awk '$1 != "" && !seen[$1]++')
+exec "$test_build_dir/bench/demo_bench" "${runtimes[@]}" "$@"

@@ -1,7 +1,10 @@
 // demo_bench: measures kavrin and ostrel against their floors, the least code
 // that does the same work, in a private Xvfb, and prints the table of figures.
 // Usage: demo_bench [--short] [--pairs N] [--only kavrin|ostrel] [--self-check]
-//                   [--compat-library-dir DIR]
+//                   [--runtime NAME[=DIR]]...
+// --runtime names an SDL 1.2 runtime to time ostrel's latency on, and the
+// folder of its library (none: the one the loader finds); by default the
+// loader's, named "system".
 // --self-check measures each floor against itself instead: how far the
 // machine's own drift moves the ratios.
 #include "kavrin_bench.h"
@@ -192,10 +195,13 @@ static std::vector<row> measure_ostrel_latency(const bench_settings &settings, b
     const char *program = self_check ? OSTREL_FLOOR_PATH : OSTREL_PATH;
     const server_scope scope;
     write_latency_piece(scope.dir);
-    std::vector<std::pair<std::string, std::map<std::string, std::string>>> runtimes = {
-        {"classic", {}}};
-    if (!settings.compat_library_dir.empty())
-        runtimes.push_back({"compat", {{"LD_LIBRARY_PATH", settings.compat_library_dir}}});
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> runtimes;
+    for (const auto &[name, dir] : settings.runtimes) {
+        std::map<std::string, std::string> env;
+        if (!dir.empty())
+            env["LD_LIBRARY_PATH"] = dir;
+        runtimes.push_back({name, env});
+    }
     constexpr double poll_ms = 50;
     constexpr double chunk_ms = 4096 * 1000.0 / 22050;
     std::vector<row> rows;
@@ -244,7 +250,7 @@ static std::vector<row> measure_ostrel_latency(const bench_settings &settings, b
 static void usage()
 {
     fprintf(stderr, "usage: demo_bench [--short] [--pairs N] [--only kavrin|ostrel] [--self-check] "
-                    "[--compat-library-dir DIR]\n");
+                    "[--runtime NAME[=DIR]]...\n");
     exit(64);
 }
 
@@ -255,7 +261,7 @@ int main(int argc, char *argv[])
     bool self_check = false;
     int pairs = 0;
     std::string only;
-    std::string compat_library_dir;
+    std::vector<std::pair<std::string, std::string>> runtimes;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--short") == 0) {
             short_run = true;
@@ -263,8 +269,15 @@ int main(int argc, char *argv[])
             pairs = atoi(argv[++i]);
             if (pairs < 1)
                 usage();
-        } else if (strcmp(argv[i], "--compat-library-dir") == 0 && i + 1 < argc) {
-            compat_library_dir = argv[++i];
+        } else if (strcmp(argv[i], "--runtime") == 0 && i + 1 < argc) {
+            const std::string runtime = argv[++i];
+            const size_t equals = runtime.find('=');
+            if (runtime.empty() || equals == 0)
+                usage();
+            if (equals == std::string::npos)
+                runtimes.push_back({runtime, ""});
+            else
+                runtimes.push_back({runtime.substr(0, equals), runtime.substr(equals + 1)});
         } else if (strcmp(argv[i], "--self-check") == 0) {
             self_check = true;
         } else if (strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
@@ -276,10 +289,10 @@ int main(int argc, char *argv[])
         }
     }
     if (short_run)
-        settings = {2, 0.3, 0.5, 5, 10, 30, 2, ""};
+        settings = {2, 0.3, 0.5, 5, 10, 30, 2, {}};
     if (pairs > 0)
         settings.pairs = pairs;
-    settings.compat_library_dir = compat_library_dir;
+    settings.runtimes = runtimes.empty() ? decltype(runtimes){{"system", ""}} : runtimes;
     // Mesa's software renderer otherwise starts a thread per processor, and
     // kavrin's pass rate swings two- or threefold from one run to the next.
     setenv("LP_NUM_THREADS", "1", 1);

@@ -90,15 +90,19 @@ static std::string number(double value)
 bool print_table(const std::vector<row> &rows)
 {
     bool all_hold = true;
-    printf("| %-48s | %10s | %10s | %7s | %-13s | %-5s |\n", "figure", "program", "floor",
+    // The figure column as wide as its longest name (runtimes' names vary).
+    int width = 48;
+    for (const row &r : rows)
+        width = std::max(width, static_cast<int>(r.figure.size()));
+    printf("| %-*s | %10s | %10s | %7s | %-13s | %-5s |\n", width, "figure", "program", "floor",
            "ratio", "goal", "holds");
-    printf("|%s|%s|%s|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(12, '-').c_str(),
-           std::string(12, '-').c_str(), std::string(9, '-').c_str(),
+    printf("|%s|%s|%s|%s|%s|%s|\n", std::string(static_cast<size_t>(width) + 2, '-').c_str(),
+           std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(9, '-').c_str(),
            std::string(15, '-').c_str(), std::string(7, '-').c_str());
     for (const row &r : rows) {
         const bool ok = holds(r);
         all_hold = all_hold && ok;
-        printf("| %-48s | %10s | %10s | %7s | %-13s | %-5s |\n", r.figure.c_str(),
+        printf("| %-*s | %10s | %10s | %7s | %-13s | %-5s |\n", width, r.figure.c_str(),
                number(r.program).c_str(), r.has_floor ? number(r.floor).c_str() : "-",
                r.has_floor ? number(r.ratio).c_str() : "-", describe(r.wanted).c_str(),
                r.wanted.kind == goal_kind::none ? "-" : ok ? "yes" : "NO");

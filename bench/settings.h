@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct bench_settings {
     int pairs = 5;              // program and floor runs, alternately
@@ -12,6 +14,7 @@ struct bench_settings {
     int cycles_low = 100;       // ostrel start/stop cycles at the first reading
     int cycles_high = 1000;     // and at the second
     int latency_presses = 5;    // starts and stops of ostrel timed per run on PulseAudio
-    // sdl12-compat's library folder, to time ostrel on that runtime too; empty: classic SDL only.
-    std::string compat_library_dir;
+    // The SDL 1.2 runtimes ostrel's latency is timed on: each one's name and
+    // the folder of its library (empty: the one the loader finds itself).
+    std::vector<std::pair<std::string, std::string>> runtimes;
 };
