@@ -48,6 +48,15 @@ SDL.lookupKeyCodeForEvent = sdl12_key_code;
 // Without WebGL its SDL_SetVideoMode gives an OpenGL screen with no context,
 // and the first OpenGL call throws. SDL 1.2 fails the call instead, with its
 // reason, which the program reports.
+// A C string of `text` that _free frees (the runtime's own helper for this
+// has changed its name between Emscripten releases).
+function sdl12_c_string(text) {
+  var bytes = new TextEncoder().encode(text + '\0');
+  var pointer = _malloc(bytes.length);
+  HEAPU8.set(bytes, pointer);
+  return pointer;
+}
+
 var sdl12_make_surface = SDL.makeSurface;
 SDL.makeSurface = function (width, height, flags, usePageCanvas) {
   var surface = sdl12_make_surface.apply(SDL, arguments);
@@ -55,7 +64,7 @@ SDL.makeSurface = function (width, height, flags, usePageCanvas) {
     SDL.freeSurface(surface);
     SDL.GL = false;
     if (SDL.errorMessage) _free(SDL.errorMessage);
-    SDL.errorMessage = allocateUTF8('this browser gives no WebGL');
+    SDL.errorMessage = sdl12_c_string('this browser gives no WebGL');
     return 0;
   }
   return surface;
