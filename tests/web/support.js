@@ -312,6 +312,6 @@ async function close_demo({ page, page_errors }) {
 }
 
 module.exports = {
-  site_dir, project_dir, serve, browsers, launch_browser, phone, key_of, open_demo, close_demo, wait_for, shown_lines,
+  site_dir, project_dir, serve, browsers, browsers_to_run, launch_browser, phone, key_of, open_demo, close_demo, wait_for, shown_lines,
   status_text, wait_running, for_each_browser,
 };
