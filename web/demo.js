@@ -220,6 +220,9 @@ function start_demo(program, files) {
         ['keydown', 'pointerup', 'touchend'].forEach(function (type) {
           window.addEventListener(type, resume, true);
         });
+        files.forEach(function (file) {
+          if (file.data) Module.sdl_decode_ahead(file.data);
+        });
       }
       if (state && state !== shown) {
         shown = state;

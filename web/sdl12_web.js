@@ -117,6 +117,18 @@ SDL.openAudioContext = function () {
   };
 };
 
+// A file the page fetched for the program, decoded ahead once the program
+// has opened its audio, so that even its first load plays at once; what the
+// browser cannot decode is left to the load, which says so.
+Module['sdl_decode_ahead'] = function (bytes) {
+  var context = SDL.audioContext;
+  if (!context || !context.sdl12_decode) return;
+  var copy = bytes.slice();
+  context.sdl12_decode(bytes.slice().buffer).then(function (buffer) {
+    if (!sdl12_decoded) sdl12_decoded = {bytes: copy, buffer: buffer};
+  }, function () {});
+};
+
 // What the page shows of the sound: the audio context, once the program has
 // opened its audio, and whether the music plays.
 Module['sdl_sound'] = function () {

@@ -147,6 +147,24 @@ for_each_browser((shared) => {
     await expect_nothing_printed(demo);
   });
 
+  test('a press after the file has changed plays the new piece', async () => {
+    const demo = await start_ostrel(tune(3, 0.3));
+    const { page } = demo;
+    await page.keyboard.press('KeyM');
+    await demo.wait_for_plays(1, 'the first piece');
+    await demo.wait_for_silence();
+    await page.evaluate((bytes) => Module.FS.writeFile('sonido.ogg', new Uint8Array(bytes)), [...tune(1, 0.6)]);
+    await page.keyboard.press('KeyM');
+    await demo.wait_for_plays(2, 'the changed piece');
+    await demo.wait_for_silence();
+    const blocks = await demo.blocks();
+    const plays = plays_in(blocks);
+    assert.equal(plays.length, 2, describe(blocks));
+    assert.deepEqual(plays.map((play) => play.notes), [[0, 1, 2], [0]], describe(blocks));
+    assert.ok(Math.abs(plays[1].end - plays[1].start - 0.6) < 0.1, describe(blocks));
+    await expect_nothing_printed(demo);
+  });
+
   test('a held M starts the piece once, however long the browser repeats it', async () => {
     const demo = await start_ostrel(tune(3, 0.4));
     const { page } = demo;
