@@ -73,6 +73,11 @@ function command_path(names, what) {
   throw new Error(`no ${what} on PATH: scripts/install-deps.sh --web installs it`);
 }
 
+// The private servers below end with the test process, also when it is
+// stopped by a signal (which otherwise ends it without its exit handlers).
+for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15]])
+  process.once(signal, () => process.exit(128 + number));
+
 // A private X server, made once per test process and ended with it: Firefox
 // has WebGL only in a window (headless, it finds no GL driver).
 let x_display = null;
