@@ -5,7 +5,7 @@
 #   ./test.sh                      the programs built for this machine (amd64)
 #   ./test.sh --target arm64       arm64 Linux programs, run through qemu
 #   ./test.sh --target windows     64-bit Windows programs, run through Wine
-#   ./test.sh --target web         both built for the web, run in headless Chromium
+#   ./test.sh --target web         both built for the web, run in Chromium and Firefox ESR
 # The targets, and how each is built and run, are the rows of targets.txt. The
 # test programs themselves always run on this machine: one test build, in
 # build/tests/, serves every target.
@@ -41,7 +41,7 @@ if [ "$target_suite" = node ]; then
     scripts/install-deps.sh --web
     "$target_build" "$target"
     scripts/web-test-deps.sh
-    echo "Running the browser suite for the $target programs in headless Chromium"
+    echo "Running the browser suite for the $target programs in Chromium and Firefox ESR"
     WEB_SITE_DIR="$target_programs/site" exec node --test tests/web/
 fi
 

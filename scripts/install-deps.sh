@@ -60,11 +60,13 @@ for option in "$@"; do
             ;;
         --web)
             # Emscripten (its own SDL 1.2 and OpenGL emulation; its JavaScript
-            # optimizer needs acorn), Chromium for the browser suite and the
-            # benchmark, node and npm to drive it (any node of 18 or later
-            # will do, so one already there is kept), sox for the music
-            # fixtures, zip for the site's release file.
-            packages+=(emscripten node-acorn chromium sox libsox-fmt-base zip)
+            # optimizer needs acorn), Chromium and Firefox ESR for the browser
+            # suite and the benchmark (Firefox under Xvfb, where it has WebGL;
+            # PulseAudio its sound device), node and npm to drive them (any
+            # node of 18 or later will do, so one already there is kept), sox
+            # for the music fixtures, zip for the site's release file.
+            packages+=(emscripten node-acorn chromium firefox-esr xvfb libgl1-mesa-dri pulseaudio
+                       sox libsox-fmt-base zip)
             command -v node >/dev/null || packages+=(nodejs)
             command -v npm >/dev/null || packages+=(npm)
             ;;

@@ -13,6 +13,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // SDL_WM_SetCaption titles the program's window; on the web its window is
+  // the canvas, and a page that shows a title bar for it says so with
+  // Module.setWindowTitle. Otherwise the caption is the page's title.
+  SDL_WM_SetCaption: function (title, icon) {
+    if (!title) return;
+    title = UTF8ToString(title);
+    if (Module['setWindowTitle']) Module['setWindowTitle'](title);
+    else document.title = title;
+  },
+
   // Emscripten's own writes "SDL_Quit called (and ignored)" on standard
   // output; SDL 1.2's writes nothing.
   SDL_Quit__deps: ['SDL_AudioQuit'],

@@ -48,6 +48,15 @@ SDL.lookupKeyCodeForEvent = sdl12_key_code;
 // Without WebGL its SDL_SetVideoMode gives an OpenGL screen with no context,
 // and the first OpenGL call throws. SDL 1.2 fails the call instead, with its
 // reason, which the program reports.
+// A C string of `text` that _free frees (the runtime's own helper for this
+// has changed its name between Emscripten releases).
+function sdl12_c_string(text) {
+  var bytes = new TextEncoder().encode(text + '\0');
+  var pointer = _malloc(bytes.length);
+  HEAPU8.set(bytes, pointer);
+  return pointer;
+}
+
 var sdl12_make_surface = SDL.makeSurface;
 SDL.makeSurface = function (width, height, flags, usePageCanvas) {
   var surface = sdl12_make_surface.apply(SDL, arguments);
@@ -55,7 +64,7 @@ SDL.makeSurface = function (width, height, flags, usePageCanvas) {
     SDL.freeSurface(surface);
     SDL.GL = false;
     if (SDL.errorMessage) _free(SDL.errorMessage);
-    SDL.errorMessage = allocateUTF8('this browser gives no WebGL');
+    SDL.errorMessage = sdl12_c_string('this browser gives no WebGL');
     return 0;
   }
   return surface;
@@ -72,17 +81,75 @@ SDL.receiveEvent = function (event) {
   return sdl12_receive_event(event);
 };
 
-// SDL_WM_SetCaption titles the program's window; on the web its window is
-// the canvas, and a page that shows a title bar for it says so with
-// Module.setWindowTitle. Otherwise the caption is the page's title.
-setWindowTitle = function (title) {
-  if (Module['setWindowTitle']) Module['setWindowTitle'](title);
-  else document.title = title;
+// Its SDL_mixer decodes the whole piece (the browser's decodeAudioData) each
+// time the program loads it, and plays it only once that is done: ostrel
+// loads the file again on each press. The decoded piece is kept with the
+// bytes it came from, and a load of the same bytes takes it at once; other
+// bytes (a changed file) are decoded anew. A file the browser cannot decode
+// plays nothing, as Emscripten's mixer has it, and says so on standard error.
+var sdl12_decoded = null; // {bytes: Uint8Array, buffer: AudioBuffer}
+
+function sdl12_same_bytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (var i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+var sdl12_open_audio_context = SDL.openAudioContext;
+SDL.openAudioContext = function () {
+  sdl12_open_audio_context.apply(SDL, arguments);
+  var context = SDL.audioContext;
+  if (!context || context.sdl12_decode) return;
+  context.sdl12_decode = context.decodeAudioData;
+  context.decodeAudioData = function (data, done) {
+    var bytes = new Uint8Array(data);
+    if (sdl12_decoded && sdl12_same_bytes(sdl12_decoded.bytes, bytes)) {
+      done(sdl12_decoded.buffer);
+      return;
+    }
+    var copy = bytes.slice(); // the decoder takes its own
+    context.sdl12_decode(data).then(function (buffer) {
+      sdl12_decoded = {bytes: copy, buffer: buffer};
+      done(buffer);
+    }, function (error) {
+      err('the browser cannot decode the music: ' + error);
+    });
+  };
+};
+
+// A file the page fetched for the program, decoded ahead once the program
+// has opened its audio, so that even its first load plays at once; what the
+// browser cannot decode is left to the load, which says so.
+Module['sdl_decode_ahead'] = function (bytes) {
+  var context = SDL.audioContext;
+  if (!context || !context.sdl12_decode) return;
+  var copy = bytes.slice();
+  context.sdl12_decode(bytes.slice().buffer).then(function (buffer) {
+    if (!sdl12_decoded) sdl12_decoded = {bytes: copy, buffer: buffer};
+  }, function () {});
+};
+
+// What the page shows of the sound: the audio context, once the program has
+// opened its audio, and whether the music plays.
+Module['sdl_sound'] = function () {
+  return SDL.audioContext ? {context: SDL.audioContext, playing: !!(SDL.music.audio && !SDL.music.audio.paused)}
+                          : null;
 };
 
 // Under ASYNCIFY, a main that has given the browser its turn returns to no
 // one: the runtime would never learn its status. Once main has begun and
-// yielded, its return is taken as exit(status), as everywhere else.
+// yielded, its return is taken as exit(status), as everywhere else. The
+// runtime's exit (exit in older Emscripten, exitJS in newer) throws
+// ExitStatus to unwind its caller; here there is none, and the status has
+// reached the page.
+var sdl12_exit = typeof exitJS === 'function' ? exitJS : exit;
 Module['postRun'] = [].concat(Module['postRun'] || [], function () {
-  if (Asyncify.currData) Asyncify.whenDone().then(function (status) { exit(status); });
+  if (!Asyncify.currData) return;
+  Asyncify.whenDone().then(function (status) {
+    try {
+      sdl12_exit(status);
+    } catch (thrown) {
+      if (!(thrown instanceof ExitStatus)) throw thrown;
+    }
+  });
 });

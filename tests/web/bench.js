@@ -1,6 +1,7 @@
 // The web figures of ./bench.sh --only web: both demos, built for the web, in
-// headless Chromium (whose display runs at 60 frames a second), each figure
-// measured in this one run, and the table of them.
+// each browser of the suite (headless Chromium, whose display runs at 60
+// frames a second, and Firefox ESR on a private Xvfb), each figure measured
+// in this one run, and the table of them, the browsers side by side.
 //   node bench.js [--short]   --short: one quick round that checks no goal
 'use strict';
 
@@ -8,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
-const { site_dir, serve, launch_browser, open_demo, wait_for, wait_running } = require('./support');
+const { site_dir, serve, browsers_to_run, launch_browser, open_demo, wait_for, wait_running } = require('./support');
 const { install_audio_tap } = require('./audio_tap');
 
 const short = process.argv.includes('--short');
@@ -137,44 +138,58 @@ function bytes_of(demo) {
 
 (async () => {
   const server = await serve();
-  const browser = await launch_browser();
-  let kavrin, ostrel;
+  const measured = [];
   try {
-    kavrin = await measure_kavrin(browser, server);
-    ostrel = await measure_ostrel(browser, server);
+    for (const kind of browsers_to_run()) {
+      const browser = await launch_browser(kind);
+      try {
+        measured.push({ name: kind.name, kavrin: await measure_kavrin(browser, server),
+                        ostrel: await measure_ostrel(browser, server) });
+      } finally {
+        await browser.close();
+      }
+    }
   } finally {
-    await browser.close();
     await server.close();
   }
   const ob = bytes_of('ostrel'), kb = bytes_of('kavrin');
   const kb_of = (bytes) => bytes / 1024;
+  const presses = measured[0].ostrel.to_sound.length;
+  // Each row: its figure, its value in a browser's measures (or one value
+  // for all), and its goal, which must hold in every browser.
   const rows = [
-    ['display rate, frames/s (headless)', kavrin.idle.display, null],
-    ['kavrin: frames drawn/s', kavrin.idle.drawn, ['>=', kavrin.idle.display * 0.98]],
-    ['kavrin: frames drawn/s, 1 held', kavrin.held.drawn, ['>=', kavrin.held.display * 0.98]],
-    ['kavrin: lines/s, 1 held', kavrin.held.lines, ['>=', kavrin.held.display * 0.98]],
-    ['kavrin: display frames missed while printing', kavrin.held.missed, ['<=', 0]],
-    ['kavrin: page opened to first frame, median, ms', median(kavrin.first_frame), null],
-    ['kavrin: JavaScript, gzip, KiB', kb_of(kb.js), ['<=', 53.9]],
-    ['kavrin: WebAssembly, gzip, KiB', kb_of(kb.wasm), ['<=', 7.7]],
-    ['kavrin: page, script, style, icon, gzip, KiB', kb_of(kb.page), null],
-    ['ostrel: JavaScript, gzip, KiB', kb_of(ob.js), ['<=', 37.5]],
-    ['ostrel: WebAssembly, gzip, KiB', kb_of(ob.wasm), ['<=', 9.1]],
-    ['ostrel: page, script, style, icon, gzip, KiB', kb_of(ob.page), null],
-    ['ostrel: sample sonido.ogg, gzip, KiB', kb_of(ob.sample), null],
-    [`ostrel: key to sound, median of ${ostrel.to_sound.length}, ms`, median(ostrel.to_sound), null],
-    [`ostrel: key to sound, p95, ms`, percentile(ostrel.to_sound, 95), null],
-    [`ostrel: key to silence, median of ${ostrel.to_silence.length}, ms`, median(ostrel.to_silence), null],
-    [`ostrel: key to silence, p95, ms`, percentile(ostrel.to_silence, 95), null],
+    ['display rate, frames/s', (m) => m.kavrin.idle.display, null],
+    ['kavrin: frames drawn/s', (m) => m.kavrin.idle.drawn, (m) => ['>=', m.kavrin.idle.display * 0.98]],
+    ['kavrin: frames drawn/s, 1 held', (m) => m.kavrin.held.drawn, (m) => ['>=', m.kavrin.held.display * 0.98]],
+    ['kavrin: lines/s, 1 held', (m) => m.kavrin.held.lines, (m) => ['>=', m.kavrin.held.display * 0.98]],
+    ['kavrin: display frames missed while printing', (m) => m.kavrin.held.missed, () => ['<=', 0]],
+    ['kavrin: page opened to first frame, median, ms', (m) => median(m.kavrin.first_frame), () => ['<=', 250]],
+    ['kavrin: JavaScript, gzip, KiB', () => kb_of(kb.js), () => ['<=', 53.9]],
+    ['kavrin: WebAssembly, gzip, KiB', () => kb_of(kb.wasm), () => ['<=', 7.7]],
+    ['kavrin: page, script, style, icon, gzip, KiB', () => kb_of(kb.page), null],
+    ['ostrel: JavaScript, gzip, KiB', () => kb_of(ob.js), () => ['<=', 37.5]],
+    ['ostrel: WebAssembly, gzip, KiB', () => kb_of(ob.wasm), () => ['<=', 9.1]],
+    ['ostrel: page, script, style, icon, gzip, KiB', () => kb_of(ob.page), null],
+    ['ostrel: sample sonido.ogg, gzip, KiB', () => kb_of(ob.sample), null],
+    [`ostrel: key to sound, median of ${presses}, ms`, (m) => median(m.ostrel.to_sound), () => ['<=', 50]],
+    ['ostrel: key to sound, p95, ms', (m) => percentile(m.ostrel.to_sound, 95), null],
+    [`ostrel: key to silence, median of ${presses}, ms`, (m) => median(m.ostrel.to_silence), null],
+    ['ostrel: key to silence, p95, ms', (m) => percentile(m.ostrel.to_silence, 95), null],
   ];
   let all_hold = true;
-  console.log(`| ${'figure'.padEnd(50)} | ${'value'.padStart(9)} | ${'goal'.padEnd(9)} | holds |`);
-  console.log(`|${'-'.repeat(52)}|${'-'.repeat(11)}|${'-'.repeat(11)}|-------|`);
+  const columns = measured.map((m) => m.name.padStart(9));
+  console.log(`| ${'figure'.padEnd(50)} | ${columns.join(' | ')} | ${'goal'.padEnd(9)} | holds |`);
+  console.log(`|${'-'.repeat(52)}|${columns.map(() => '-'.repeat(11)).join('|')}|${'-'.repeat(11)}|-------|`);
   for (const [figure, value, goal] of rows) {
-    const holds = !goal || (goal[0] === '>=' ? value >= goal[1] : value <= goal[1]);
+    const goals = goal ? measured.map(goal) : [];
+    const holds = goals.every(([sense, bound], i) =>
+      sense === '>=' ? value(measured[i]) >= bound : value(measured[i]) <= bound);
     all_hold = all_hold && holds;
-    const goal_text = goal ? `${goal[0]} ${+goal[1].toFixed(1)}` : '-';
-    console.log(`| ${figure.padEnd(50)} | ${value.toFixed(1).padStart(9)} | ${goal_text.padEnd(9)} | ${(goal ? (holds ? 'yes' : 'NO') : '-').padEnd(5)} |`);
+    // A goal that depends on the browser is shown as the least of them.
+    const bounds = goals.map(([, bound]) => +bound.toFixed(1));
+    const goal_text = goal ? `${goals[0][0]} ${goals[0][0] === '>=' ? Math.max(...bounds) : Math.min(...bounds)}` : '-';
+    const values = measured.map((m) => value(m).toFixed(1).padStart(9));
+    console.log(`| ${figure.padEnd(50)} | ${values.join(' | ')} | ${goal_text.padEnd(9)} | ${(goal ? (holds ? 'yes' : 'NO') : '-').padEnd(5)} |`);
   }
   process.exitCode = short || all_hold ? 0 : 1;
 })().catch((error) => {

@@ -1,13 +1,16 @@
 // The browser suite's helpers: the built site served from a private HTTP
-// server, Debian's Chromium started headless by puppeteer-core, a page's
-// console lines as the program wrote them, and waiting for what a test checks.
+// server, Debian's Chromium (headless) and Firefox ESR (on a private X
+// server) started by puppeteer-core, a private sound server, a page's console
+// lines as the program wrote them and its uncaught errors, and waiting for
+// what a test checks.
 'use strict';
 
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
+const assert = require('node:assert/strict');
 const puppeteer = require('puppeteer-core');
 
 // The site that `cmake --build` made for the web (./test.sh --target web sets it).
@@ -20,9 +23,12 @@ const content_types = {
 };
 
 // Serves `dir` on a port of its own on 127.0.0.1. `replaced` maps a file name
-// to the bytes served instead, or to null for a file that is not there.
+// to the bytes served instead, or to null for a file that is not there;
+// `slowed` a file name to the bytes a second it is sent at, as a slow link
+// would.
 async function serve(dir = site_dir) {
   const replaced = new Map();
+  const slowed = new Map();
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     let body = replaced.has(name) ? replaced.get(name) : undefined;
@@ -35,40 +41,160 @@ async function serve(dir = site_dir) {
       return;
     }
     response.writeHead(200, { 'Content-Type': content_types[path.extname(name)] || 'application/octet-stream',
-                              'Cache-Control': 'no-store' });
-    response.end(body);
+                              'Content-Length': body.length, 'Cache-Control': 'no-store' });
+    const rate = slowed.get(name);
+    if (!rate) {
+      response.end(body);
+      return;
+    }
+    const part = Math.max(1, Math.round(rate / 20));
+    let sent = 0;
+    const send = () => {
+      response.write(body.subarray(sent, sent + part));
+      sent += part;
+      if (sent < body.length) setTimeout(send, 50);
+      else response.end();
+    };
+    send();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: (name) => `http://127.0.0.1:${server.address().port}/${name}`,
     replaced,
+    slowed,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
 
-function chromium_path() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
+function command_path(names, what) {
+  for (const name of names) {
     try { return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim(); } catch { /* next */ }
   }
-  throw new Error('no chromium on PATH: scripts/install-deps.sh --web installs it');
+  throw new Error(`no ${what} on PATH: scripts/install-deps.sh --web installs it`);
 }
 
-// Headless Chromium, WebGL through SwiftShader, reaching nothing on the network
-// but this machine, with a profile of its own that goes with it.
-async function launch_browser(extra_args = []) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-chromium-'));
-  const args = [
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run', '--disable-quic', '--no-default-browser-check',
-    ...extra_args,
-  ];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+// The private servers below end with the test process, also when it is
+// stopped by a signal (which otherwise ends it without its exit handlers).
+for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15]])
+  process.once(signal, () => process.exit(128 + number));
+
+// A private X server, made once per test process and ended with it: Firefox
+// has WebGL only in a window (headless, it finds no GL driver).
+let x_display = null;
+function start_x_server() {
+  if (x_display) return x_display;
+  x_display = new Promise((resolve, reject) => {
+    const log = path.join(os.tmpdir(), `demo-xvfb-${process.pid}.log`);
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+                         { stdio: ['ignore', 'ignore', fs.openSync(log, 'w'), 'pipe'] });
+    const said = () => fs.readFileSync(log, 'utf8');
+    server.on('error', reject);
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with status ${code}: ${said()}`)));
+    server.stdio[3].once('data', (data) => {
+      server.stdio[3].destroy();
+      resolve(`:${String(data).trim()}`);
+    });
+    process.on('exit', () => {
+      server.kill();
+      fs.rmSync(log, { force: true });
+    });
+    server.unref();
+  });
+  return x_display;
+}
+
+// A private PulseAudio with a null sink, made once per test process: the
+// browsers' sound device. Firefox with none keeps its audio suspended.
+let sound_server = null;
+function start_sound_server() {
+  if (sound_server) return sound_server;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo-pulse-'));
+  const socket = path.join(dir, 'native');
+  fs.mkdirSync(path.join(dir, 'run'), { mode: 0o700 });
+  const env = { ...process.env, XDG_RUNTIME_DIR: path.join(dir, 'run'), HOME: dir,
+                DBUS_SESSION_BUS_ADDRESS: `unix:path=${dir}/no-bus` };
+  const log = fs.openSync(path.join(dir, 'pulseaudio.log'), 'w');
+  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--log-target=stderr',
+                                      `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+                                      '--load=module-null-sink sink_name=demo_sink'],
+                       { env, stdio: ['ignore', log, log] });
+  process.on('exit', () => {
+    server.kill('SIGKILL');
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  server.unref();
+  sound_server = wait_for(() => fs.existsSync(socket), 'the sound server', 15,
+                          () => fs.readFileSync(path.join(dir, 'pulseaudio.log'), 'utf8'))
+    .then(() => `unix:${socket}`);
+  return sound_server;
+}
+
+// The browsers of the suite and the benchmark, each launched with WebGL or
+// without, with the private sound server or with none. `keys`: puppeteer's
+// key names that reach the browser as another key, and the name that reaches
+// it as the key (null: no way to send it). Through WebDriver, puppeteer's
+// Enter is the keypad's, Return (U+E006) the main one, and Caps Lock, Num
+// Lock and Scroll Lock have no key value at all.
+const browsers = [
+  {
+    name: 'chromium',
+    keys: {},
+    // Headless, it plays to a device of its own, and lets a page's sound
+    // start before a key or a tap.
+    needs_sound_server: false,
+    blocks_sound_until_a_key: false,
+    // Headless, WebGL through SwiftShader, the background network,
+    // component updates, sync and QUIC off.
+    options: async ({ webgl }) => ({
+      browser: 'chrome', executablePath: process.env.CHROMIUM || command_path(['chromium', 'chromium-browser'], 'chromium'),
+      headless: true,
+      args: [
+        '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        '--no-first-run', '--disable-quic', '--no-default-browser-check',
+        ...(webgl ? [] : ['--disable-3d-apis']),
+        ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
+      ],
+    }),
+  },
+  {
+    name: 'firefox',
+    needs_sound_server: true,
+    blocks_sound_until_a_key: true,
+    keys: { Enter: '\uE006', NumpadEnter: '\uE007', Space: ' ', CapsLock: null, NumLock: null, ScrollLock: null },
+    // In a window on the private X server, WebGL through Mesa's llvmpipe.
+    options: async ({ webgl }) => ({
+      browser: 'firefox', executablePath: process.env.FIREFOX || command_path(['firefox-esr', 'firefox'], 'firefox-esr'),
+      headless: false,
+      env: { DISPLAY: await start_x_server() },
+      extraPrefsFirefox: webgl ? {} : { 'webgl.disabled': true },
+    }),
+  },
+];
+
+// The browsers to run: all, or those that WEB_BROWSERS names (comma separated).
+function browsers_to_run() {
+  const names = (process.env.WEB_BROWSERS || '').split(',').filter(Boolean);
+  const chosen = names.length ? browsers.filter((kind) => names.includes(kind.name)) : browsers;
+  if (names.length && chosen.length !== names.length)
+    throw new Error(`WEB_BROWSERS=${process.env.WEB_BROWSERS}: the browsers are ${browsers.map((kind) => kind.name)}`);
+  return chosen;
+}
+
+// Launches `kind`, reaching nothing on the network but this machine, with a
+// profile of its own that goes with it. sound: the private sound server, or
+// none at all.
+async function launch_browser(kind, { webgl = true, sound = true } = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `demo-${kind.name}-`));
+  const options = await kind.options({ webgl });
+  const sound_env = sound ? { PULSE_SERVER: await start_sound_server() }
+                          : { PULSE_SERVER: `unix:${profile}/no-sound-server`, AUDIODEV: 'null' };
   const browser = await puppeteer.launch({
-    executablePath: chromium_path(), headless: true, userDataDir: profile, args,
+    ...options, userDataDir: profile,
+    env: { ...process.env, ...options.env, ...sound_env },
     defaultViewport: { width: 1400, height: 900, deviceScaleFactor: 1 },
   });
+  browser.kind = kind;
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -77,26 +203,47 @@ async function launch_browser(extra_args = []) {
   return browser;
 }
 
+// A phone's screen: 390 pixels wide, touch, the page laid out for it.
+const phone = { width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+
+// A key as the driver sends it to the browser (see `browsers`): null if it cannot.
+function key_of(browser, key) {
+  return key in browser.kind.keys ? browser.kind.keys[key] : key;
+}
+
 // In every page, before its own scripts: a count of the browser's frames
-// (one per requestAnimationFrame turn), and the frame in which each console
-// line was written.
+// (one per requestAnimationFrame turn), and the frame in which each line the
+// program wrote was written (taken from the page's Module as it is set, so
+// that the page's own console calls stay its own).
 function frame_counter() {
   window.test_frames = 0;
   const tick = () => { window.test_frames += 1; requestAnimationFrame(tick); };
   requestAnimationFrame(tick);
   window.test_lines = [];
-  for (const type of ['log', 'error']) {
-    const write = console[type].bind(console);
-    console[type] = (...words) => {
-      window.test_lines.push({ type, text: words.join(' '), frame: window.test_frames, at: performance.now() });
-      write(...words);
-    };
-  }
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (value) => {
+      if (value !== module) {
+        for (const [name, type] of [['print', 'log'], ['printErr', 'error']]) {
+          const write = value[name];
+          value[name] = (text) => {
+            window.test_lines.push({ type, text, frame: window.test_frames, at: performance.now() });
+            write(text);
+          };
+        }
+      }
+      module = value;
+    },
+  });
 }
 
-// Opens a demo's page and collects what the program writes to the console.
-async function open_demo(browser, server, name, before_scripts = []) {
+// Opens a demo's page and collects what the program writes to the console;
+// `viewport`, if given, is the page's before it opens.
+async function open_demo(browser, server, name, before_scripts = [], viewport = null) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const console_lines = [];
   page.on('console', (message) => {
     // The page's own lines, not the browser's (a missing file's 404, say).
@@ -141,23 +288,35 @@ async function wait_running(page, name) {
                  `${name} to start`, 30, () => status_text(page));
 }
 
-// What every test file of the suite shares: the site served once and one
-// browser, made before its first test and closed after its last.
-function share_site_and_browser() {
-  const { before, after } = require('node:test');
-  const shared = { server: null, browser: null };
-  before(async () => {
-    shared.server = await serve();
-    shared.browser = await launch_browser();
-  });
-  after(async () => {
-    await shared.browser?.close();
-    await shared.server?.close();
-  });
-  return shared;
+// Each test file's tests, once in each browser (browsers_to_run), under the
+// browser's name: `body` gets what they share, the site served once and the
+// browser, made before the first test and closed after the last.
+function for_each_browser(body) {
+  const { describe, before, after } = require('node:test');
+  for (const kind of browsers_to_run()) {
+    describe(kind.name, () => {
+      const shared = { kind, server: null, browser: null };
+      before(async () => {
+        shared.server = await serve();
+        shared.browser = await launch_browser(kind);
+      });
+      after(async () => {
+        await shared.browser?.close();
+        await shared.server?.close();
+      });
+      body(shared);
+    });
+  }
+}
+
+// Closes a page that open_demo opened, once it has shown that nothing on it
+// failed uncaught: no error thrown or promise rejected that no one handled.
+async function close_demo({ page, page_errors }) {
+  await page.close();
+  assert.deepEqual(page_errors, [], 'uncaught errors on the page');
 }
 
 module.exports = {
-  site_dir, project_dir, serve, launch_browser, open_demo, wait_for, shown_lines, status_text, wait_running,
-  share_site_and_browser,
+  site_dir, project_dir, serve, browsers, browsers_to_run, launch_browser, phone, key_of, open_demo, close_demo, wait_for, shown_lines,
+  status_text, wait_running, for_each_browser,
 };
