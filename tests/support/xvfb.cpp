@@ -4,7 +4,9 @@
 #include "process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
@@ -62,9 +64,25 @@ std::string start_xvfb()
     return display;
 }
 
+// Asks a server to end, and waits a while for it: a server that hangs in its
+// own shutdown must not hold the test program at its end, so it is then
+// killed, and said so.
+static void end_server(pid_t &pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    if (wait_until([&] { return !still_runs(pid); }, std::chrono::seconds(20))) {
+        pid = -1;
+        return;
+    }
+    fprintf(stderr, "Xvfb (process %d) did not end within 20 s of SIGTERM: killed\n", static_cast<int>(pid));
+    end_process(pid, SIGKILL);
+}
+
 void stop_xvfb()
 {
-    end_process(xvfb_pid, SIGTERM);
+    end_server(xvfb_pid);
 }
 
 x_server start_extra_xvfb(const std::vector<std::string> &extra_args)
@@ -85,5 +103,5 @@ void kill_extra_xvfb(x_server &server)
 
 void stop_extra_xvfb(x_server &server)
 {
-    end_process(server.pid, SIGTERM);
+    end_server(server.pid);
 }
