@@ -124,3 +124,8 @@ Mix_Music *load_music(SDL_RWops *rw)
     // The Ogg decoder, as the name "sonido.ogg" chooses; the mixer closes rw.
     return Mix_LoadMUSType_RW(rw, MUS_OGG, 1);
 }
+
+Mix_Music *load_music_file(const char *name)
+{
+    return load_music(open_music_file(name));
+}

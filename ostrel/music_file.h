@@ -19,3 +19,9 @@ bool is_playable_vorbis(SDL_RWops *rw);
 // Loads the piece from rw with the mixer's Ogg decoder if is_playable_vorbis
 // says so, or returns null. Closes rw either way; a null rw gives null.
 Mix_Music *load_music(SDL_RWops *rw);
+
+// Loads the named piece, or gives null: when it is missing, is no regular
+// file, or is no Ogg Vorbis piece that plays. Elsewhere than on the web,
+// load_music(open_music_file(name)); on the web (music_file_web.cpp, the
+// only one of these the web build has) the browser decodes the piece.
+Mix_Music *load_music_file(const char *name);

@@ -2,11 +2,7 @@
 // that ends by itself is released so that the next press starts it afresh.
 #include "music_toggle.h"
 
-#ifdef __EMSCRIPTEN__
-#include <sys/stat.h>
-#else
 #include "music_file.h"
-#endif
 
 #include <SDL_mixer.h>
 
@@ -27,24 +23,9 @@ static void stop_music()
     current_music = nullptr;
 }
 
-// Loads "sonido.ogg", or gives null: when it is missing, is no regular file,
-// or is no Ogg Vorbis piece that plays (see music_file.h). On the web the
-// browser decodes the piece, from the page's own files, which hold no FIFO
-// to wait on; the name is only checked to lead to a regular file.
-static Mix_Music *load_sonido()
-{
-    const char *const file = "sonido.ogg";
-#ifdef __EMSCRIPTEN__
-    struct stat st {};
-    return stat(file, &st) == 0 && S_ISREG(st.st_mode) ? Mix_LoadMUS(file) : nullptr;
-#else
-    return load_music(open_music_file(file));
-#endif
-}
-
 static void start_music()
 {
-    current_music = load_sonido();
+    current_music = load_music_file("sonido.ogg");
     if (current_music) {
         // A mark left by an earlier piece must not release this one.
         music_finished = false;
