@@ -125,14 +125,18 @@ build_dir() {
 }
 
 # ccache keys each object by the compiler, its options and the preprocessed
-# source (and, with debug information, the build folder), so only what
-# changed is compiled again, in a clone at the same place as well. Its cache
-# is kept beside the project's others. The release builds do without it.
+# source, so only what changed is compiled again, in a clone at any place:
+# paths under the project count relative to it (CCACHE_BASEDIR), and the build
+# folder is left out of the key (CCACHE_NOHASHDIR), as the objects do not
+# carry it: the project's paths in their debug information are written
+# relative to the project (-ffile-prefix-map, in compiler_cache's flags). Its
+# cache is kept beside the project's others. The release builds do without it.
 compiler_cache() {
     compiler_cache=()
     command -v ccache >/dev/null || return 0
     export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos/ccache}
     export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
+    export CCACHE_BASEDIR=$targets_project CCACHE_NOHASHDIR=true
     compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }
 
