@@ -41,7 +41,8 @@ EOF
 )
 
 echo "== clang-tidy ($(echo "$sources" | wc -l) files; checks in .clang-tidy)"
-echo "$sources" | xargs -P "$jobs" -n 1 clang-tidy -p build/clang --quiet 2>/dev/null
+# shellcheck disable=SC2086 # one path a line, none with a space
+scripts/clang-tidy-cached.py build/clang $sources
 
 echo "== cppcheck"
 cppcheck --quiet --project=build/clang/compile_commands.json -i build/clang \
