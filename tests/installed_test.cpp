@@ -20,6 +20,7 @@
 #include "pcm.h"
 #include "process.h"
 #include "program_test.h"
+#include "project_files.h"
 #include "runtime.h"
 #include "x11.h"
 
@@ -327,7 +328,7 @@ TEST_F(InstalledTest, ReadmeIsInstalled)
     const std::string readme = installed(doc_subdir() + "/README.md");
     ASSERT_TRUE(std::filesystem::exists(readme)) << readme << " is not installed";
     const std::vector<std::string> lines = lines_of(read_file(readme));
-    const std::vector<std::string> source = lines_of(read_file(SOURCE_README));
+    const std::vector<std::string> source = lines_of(read_file(project_file("README.md")));
     ASSERT_EQ(lines.size(), source.size()) << readme << " is not the project's README";
     for (size_t i = 0; i < lines.size(); ++i) {
         if (links_of(source[i]).empty()) {
@@ -379,7 +380,7 @@ TEST_F(InstalledTest, EveryLinkOfTheInstalledPagesLeadsToAnInstalledFile)
 TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
 {
     const std::string sample_dir = installed(sample_subdir());
-    ASSERT_EQ(read_file(sample_dir + "/sonido.ogg"), read_file(SOURCE_SAMPLE))
+    ASSERT_EQ(read_file(sample_dir + "/sonido.ogg"), read_file(project_file("music/sonido.ogg")))
         << "the installed sample is not the project's";
     const std::string capture = dir + "/capture.raw";
     launch_options options;
@@ -562,7 +563,7 @@ TEST_F(InstalledTest, WindowsPageGivesEveryMessageAndStatus)
     EXPECT_FALSE(fs::exists(folder / "README.md")) << "the Linux README is in the release";
 
     const std::string page = one_line(read_file(folder / "README.txt"));
-    const std::vector<table_message> messages = readme_messages(read_file(SOURCE_README));
+    const std::vector<table_message> messages = readme_messages(read_file(project_file("README.md")));
     ASSERT_TRUE(std::any_of(messages.begin(), messages.end(), [](const table_message &m) {
         return m.status == "1" && m.message == "Unable to open audio!";
     })) << "no messages found in the README's tables";

@@ -2,6 +2,7 @@
 // its reports read from its output streams and its scene from screenshots.
 #include "kavrin_fixture.h"
 #include "png_file.h"
+#include "project_files.h"
 #include "sdl_reason.h"
 
 #include <X11/keysym.h>
@@ -87,8 +88,9 @@ TEST_F(KavrinTest, SceneMatchesTheProjection)
 // scripts/make-screenshot.sh makes the picture again.
 TEST_F(KavrinTest, ReadmePictureIsWhatItDraws)
 {
-    const image committed = load_png(COMMITTED_SCREENSHOT);
-    ASSERT_EQ(committed.width, 640) << COMMITTED_SCREENSHOT << " is missing, or not 640x480";
+    const std::string committed_path = project_file("docs/kavrin.png");
+    const image committed = load_png(committed_path);
+    ASSERT_EQ(committed.width, 640) << committed_path << " is missing, or not 640x480";
     ASSERT_EQ(committed.height, 480);
     const scene_check check = check_against_model(committed);
     EXPECT_EQ(check.faults, std::vector<std::string>{});

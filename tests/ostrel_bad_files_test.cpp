@@ -4,6 +4,7 @@
 // good file and a FIFO as M is pressed.
 #include "ogg_edit.h"
 #include "ostrel_fixture.h"
+#include "project_files.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -140,7 +141,7 @@ const bad_file bad_files[] = {
     // the codebooks half made and divide by zero on the mixer's thread.
     {"CodebookThatCannotBeBuilt",
      [](const std::string &f, const std::string &) {
-         write_bytes(f, with_bit_flipped(read_file(SAMPLE_MUSIC_PATH), sample_codebook_byte, 0));
+         write_bytes(f, with_bit_flipped(read_file(project_file("music/sonido.ogg")), sample_codebook_byte, 0));
      },
      heard_as::nothing},
     // Rates and channel counts outside what the mixer's converter takes:
@@ -174,7 +175,7 @@ const bad_file bad_files[] = {
     {"SeekToTheStartLeavesTheStreamShort",
      [](const std::string &f, const std::string &) {
          write_bytes(f, with_page_checksums(
-                            read_file(FUZZ_CORPUS_DIR "/seek-leaves-stream-short-d7fc0f868dee")));
+                            read_file(project_file("tests/fuzz/corpus/seek-leaves-stream-short-d7fc0f868dee"))));
      },
      heard_as::nothing},
     // A good 16-bit PCM WAV, which SDL_mixer plays under a ".wav" name. Under

@@ -2,6 +2,7 @@
 // sound it makes recorded by SDL's disk audio driver. The cases that run on a
 // real sound server too are in ostrel_sound_path_test.cpp.
 #include "ostrel_fixture.h"
+#include "project_files.h"
 #include "pulse.h"
 #include "sdl_reason.h"
 
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The sample that the run command plays is a real, playable Ogg Vorbis file.
 TEST_F(OstrelTest, ShippedSamplePlays)
 {
-    std::filesystem::copy_file(SAMPLE_MUSIC_PATH, dir + "/sonido.ogg");
+    std::filesystem::copy_file(project_file("music/sonido.ogg"), dir + "/sonido.ogg");
     start();
     tap_key(XK_m);
     // A second of it, from when it is first heard.

@@ -1,6 +1,8 @@
 // The target whose programs are under test, from the environment the run sets.
 #include "target.h"
 
+#include "project_files.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -35,7 +37,7 @@ std::vector<std::string> demo_launcher()
 
 static std::string programs_dir()
 {
-    return setting("DEMO_PROGRAMS_DIR", DEMO_OWN_PROGRAMS_DIR);
+    return setting("DEMO_PROGRAMS_DIR", project_build_dir());
 }
 
 static std::string program_path(const std::string &name)
