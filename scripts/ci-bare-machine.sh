@@ -16,6 +16,7 @@
 #    (tests/installed_test).
 # The tests run here and start the programs in the root through
 # scripts/in-bare-root.sh, so they run as root (through sudo for a user).
+# The releases named run side by side, each on machines of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/bare-root.sh
@@ -27,11 +28,10 @@ releases=("${@:-bookworm}")
 scripts/install-deps.sh --test --package --bare
 
 build=$(build_dir bare)
-machine=$PWD/$build/machine
 steps_log "$build/ci-bare-machine.log"
-clean_machine() { as_root rm -rf "$machine"; }
-clean_machine
-trap clean_machine EXIT
+clean_machines() { as_root rm -rf "$PWD/$build"/machine-*; }
+clean_machines
+trap clean_machines EXIT
 
 step "Making the amd64 package: ./package.sh amd64" "Its messages are in the log." ./package.sh amd64
 deb=dist/sdl-demos_$(project_version)_amd64.deb
@@ -40,10 +40,15 @@ step "Building the tests in $(build_dir tests)/" "The log says what CMake or the
     test_build bare_machine_test installed_test
 own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-# Every part runs, whatever an earlier one found.
-status=0
-for release in "${releases[@]}"; do
-    root_runtime=$(sdl_runtime_of_release "$release") || exit
+# One release's bare machines, in build/bare/machine-RELEASE/, their steps
+# logged in build/bare/ci-bare-machine-RELEASE.log. Every part runs, whatever
+# an earlier one found; the status is 1 if one failed.
+check_release() {
+    local release=$1 status=0
+    local machine=$PWD/$build/machine-$release
+    STEPS_LOG=$PWD/$build/ci-bare-machine-$release.log
+    : >"$STEPS_LOG"
+    root_runtime=$(sdl_runtime_of_release "$release") || return
     bare_root "$release"
     mkdir -p "$machine/tmp"
     # The tests run on this machine's runtime of the same kind (its
@@ -88,6 +93,23 @@ for release in "${releases[@]}"; do
         "${in_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/root/$(basename "$deb")"
     as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" INSTALLED_PREFIX=/usr \
         "$test_build_dir/tests/installed_test" || status=1
-    clean_machine
+    as_root rm -rf "$machine"
+    return "$status"
+}
+
+# The releases side by side, each on machines of its own (their own roots,
+# X servers, sound servers and temporary folders): their suites spend most
+# of their time waiting on the programs they drive. What each printed is
+# shown when it ends, in the order named.
+status=0
+pids=()
+for release in "${releases[@]}"; do
+    check_release "$release" >"$build/ci-bare-machine-$release.out" 2>&1 &
+    pids+=("$!")
+done
+for i in "${!releases[@]}"; do
+    wait "${pids[$i]}" || status=1
+    echo "== The bare ${releases[$i]} machines"
+    cat "$build/ci-bare-machine-${releases[$i]}.out"
 done
 exit "$status"
