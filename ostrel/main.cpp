@@ -1,65 +1,14 @@
 // ostrel: press M to start the music "sonido.ogg", press it again to stop it.
 #include "music_toggle.h"
+#include "start_up.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <string>
-
-// A program started with a standard stream closed would give that stream's
-// number to the next file it opens: the X connection, into which the
-// program's own lines would then be written. A closed stream is opened on
-// /dev/null instead, so that what is written there is lost, as on any stream
-// that cannot be written. (A Windows program has no such numbers to lend.)
-static void open_closed_standard_streams()
-{
-#ifndef _WIN32
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
-            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
-            return;
-#endif
-}
-
-// When the X server goes away, Xlib may write to the dead connection before
-// it reads from it, and the write would end the program by SIGPIPE, with no
-// word. Ignored, the write fails instead, and Xlib's handler for a lost
-// connection says so and ends the program with status 1. A standard stream
-// whose reader has gone then loses what is written to it, as a closed one
-// does. Windows has no SIGPIPE.
-static void ignore_broken_pipes()
-{
-#ifndef _WIN32
-    signal(SIGPIPE, SIG_IGN);
-#endif
-}
-
-// With no usable display SDL would start a video driver that gives no window:
-// classic SDL its text-mode one (libcaca), which takes the terminal over, or
-// with TERM unset ends the program inside SDL_Init; sdl12-compat (1.2.50 and
-// up) SDL2's offscreen one, which runs unseen. Unless the user names a driver,
-// SDL is offered only those that open a window, so that with no display
-// SDL_Init fails and says why. sdl12-compat hands the variable to SDL2, which
-// takes a list, in its own order. Windows' drivers all open a window.
-static void offer_only_window_drivers()
-{
-#ifdef __linux__
-    const char *named = getenv("SDL_VIDEODRIVER");
-    if (named && *named)
-        return;
-    const SDL_version *linked = SDL_Linked_Version();
-    const bool over_sdl2 = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
-                           SDL_VERSIONNUM(1, 2, 50);
-    setenv("SDL_VIDEODRIVER", over_sdl2 ? "x11,wayland" : "x11", 1);
-#endif
-}
 
 // On Wayland the program draws its window's title bar and close button itself
 // (SDL through libdecor), and they show only with a frame of the window

@@ -1,4 +1,4 @@
-# Sourced by scripts/build-arm64.sh and scripts/package-arm64.sh: the minimal
+# Sourced by scripts/build-arm64.sh and scripts/package-deb.sh: the minimal
 # Debian 12 build root the arm64 cross build happens in. The arm64
 # development packages of SDL 1.2 cannot be installed beside the amd64 ones,
 # so they never go on this machine, only in here. The root is made once with

@@ -5,6 +5,8 @@
 # UndefinedBehaviorSanitizer, and ostrel's threading tests under
 # ThreadSanitizer, and a minute of fuzzing ostrel's music load
 # (scripts/fuzz-music.sh). Any sanitizer report from any process fails the run.
+# First, every relative link of the README and docs/ must resolve
+# (scripts/check-links.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/targets.sh
@@ -12,6 +14,9 @@ root=$PWD
 jobs=$(nproc)
 
 scripts/install-deps.sh --test --analysis
+
+echo "== the README's and docs/'s links"
+scripts/check-links.sh
 
 compiler_cache
 configure() { # build-dir, then extra cmake arguments
