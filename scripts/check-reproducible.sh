@@ -48,13 +48,18 @@ build() {
     echo "Build $name: $clone, umask $mask, TZ=$zone, TMPDIR=$tmp, at $(date -u +%H:%M:%S) UTC"
     mkdir -p "$(dirname "$clone")" "$tmp"
     (umask "$mask" && git clone --quiet --shared "$project" "$clone")
-    if ! (cd "$clone" && umask "$mask" && env TZ="$zone" TMPDIR="$tmp" ./package.sh "$@" >"$work/$name.log" 2>&1); then
-        echo "Build $name failed; its last lines ($work/$name.log):" >&2
+    local built=0
+    (cd "$clone" && umask "$mask" && env TZ="$zone" TMPDIR="$tmp" ./package.sh "$@" >"$work/$name.log" 2>&1) || built=$?
+    if [ "$built" -ne 0 ]; then
+        echo "Build $name: ./package.sh ended with status $built; its last lines:" >&2
         tail -n 30 "$work/$name.log" | sed 's/^/    /' >&2
-        exit 2
+        # 1: the files are made, but a check of theirs found something.
+        [ "$built" -eq 1 ] || exit 2
+        status=1
     fi
     echo "Build $name took $((SECONDS - start)) s"
 }
+status=0
 
 first=$against
 if [ -z "$first" ]; then
@@ -64,7 +69,6 @@ fi
 build b "$work/b/another/place/sdl-demos-again" 077 Pacific/Kiritimati "$tmpfs" "$@"
 second=$work/b/another/place/sdl-demos-again/dist
 
-status=0
 while IFS= read -r file; do
     if [ ! -f "$first/$file" ]; then
         echo "DIFFERS: $file: the first build has no such file" >&2
@@ -79,5 +83,7 @@ while IFS= read -r file; do
 done < <(find "$second" -maxdepth 1 -type f ! -name SHA256SUMS ! -name BUILDINFO -printf '%f\n' | LC_ALL=C sort)
 if [ "$status" -eq 0 ]; then
     echo "Reproducible: every release file of $* is the same bytes from both builds"
+else
+    echo "Not reproducible, or not clean: see above" >&2
 fi
 exit "$status"
