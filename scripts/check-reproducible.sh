@@ -2,13 +2,15 @@
 # scripts/check-reproducible.sh [--against DIST] TARGET...: checks that the
 # release files of the targets are reproducible: built twice with
 # ./package.sh, from two clones of the project's last commit at different
-# paths, minutes apart, the second under another TZ (UTC+14 against UTC),
-# umask (077 against 022, the clone's files too) and TMPDIR (on a tmpfs
-# against one on disk), every file made must be the same bytes. On a
-# difference, diffoscope's report on the two files is shown. --against DIST:
-# the first build is the files already in DIST (CI's own ./package.sh of the
-# same commit), only the second is made. Exit status: 0, all the same; 1, a
-# file differs or is missing; 2, a build failed; 64, a bad argument.
+# paths, one after the other, the second under another TZ (UTC+14 against
+# UTC), umask (077 against 022, the clone's files too) and TMPDIR (on a
+# tmpfs against one on disk), every file made must be the same bytes. On a
+# difference, diffoscope's report on the two files is shown. Each build's
+# SHA256SUMS must check its files, and the two BUILDINFO must agree.
+# --against DIST: the first build is the files already in DIST (CI's own
+# ./package.sh of the same commit), only the second is made. Exit status: 0,
+# all the same; 1, a file or record differs or is missing, or a build's
+# package checks found something; 2, a build failed; 64, a bad argument.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/targets.sh
@@ -81,6 +83,18 @@ while IFS= read -r file; do
         status=1
     fi
 done < <(find "$second" -maxdepth 1 -type f ! -name SHA256SUMS ! -name BUILDINFO -printf '%f\n' | LC_ALL=C sort)
+# The records: each build's SHA256SUMS checks its files, and both builds
+# record the same sources, toolchains and checksums.
+for dist in "$first" "$second"; do
+    if ! (cd "$dist" && sha256sum -c --quiet SHA256SUMS); then
+        echo "DIFFERS: $dist/SHA256SUMS does not match the files beside it" >&2
+        status=1
+    fi
+done
+if ! diff -u "$first/BUILDINFO" "$second/BUILDINFO" >&2; then
+    echo "DIFFERS: the two builds' BUILDINFO (above)" >&2
+    status=1
+fi
 if [ "$status" -eq 0 ]; then
     echo "Reproducible: every release file of $* is the same bytes from both builds"
 else
