@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 . scripts/targets.sh
 
 dist=${1:?usage: scripts/release-record.sh DIST [TARGET FILE]...}
+: "${SOURCE_DATE_EPOCH:?scripts/release-record.sh needs the SOURCE_DATE_EPOCH the files were made with (./package.sh sets it)}"
 shift
 declare -A made_target=()
 while [ $# -ge 2 ]; do
@@ -55,9 +56,11 @@ packages_of() {
             . scripts/arm64-root.sh
             arm64_root >/dev/null
             query=in_root_arm64
-            toolchain=(cmake g++-aarch64-linux-gnu binutils-aarch64-linux-gnu dpkg-dev libc6-dev:arm64)
+            # Debian's cross toolchain: its C and C++ libraries are the -cross packages.
+            toolchain=(cmake g++-aarch64-linux-gnu g++-12-aarch64-linux-gnu binutils-aarch64-linux-gnu dpkg-dev
+                       libc6-dev-arm64-cross)
             sources=(libsdl1.2-dev:arm64 libsdl-mixer1.2-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64
-                     libstdc++-12-dev:arm64)
+                     libstdc++-12-dev-arm64-cross)
             ;;
         windows)
             toolchain=(cmake gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
@@ -90,8 +93,10 @@ record() {
         echo "Commit: none (not built from a git clone)"
     fi
     echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ))"
-    echo "Build-Host: $(. /etc/os-release && echo "$PRETTY_NAME") $(dpkg --print-architecture)"
     packages_of "$target"
+    # Where it was built: this machine, or the build root dpkg is asked in.
+    echo "Build-Host: $($query sh -c '. /etc/os-release && echo "$PRETTY_NAME"') $($query dpkg --print-architecture)$(
+        [ "$query" = on_host ] || echo " (the build root)")"
     echo "Toolchain:"
     package_lines "$query" "${toolchain[@]}"
     case "$file" in
