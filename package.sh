@@ -2,11 +2,27 @@
 # Makes the release files in dist/:  ./package.sh amd64|arm64|windows|web...
 # Each target's release is made by the command its row in targets.txt names;
 # every Debian package made is then checked by scripts/check-deb.sh (lintian,
-# desktop-file-validate, groff). Exit status: 0, all made and clean; 1, a
-# check found something; 2, a target could not be made; 64, a bad target.
+# desktop-file-validate, groff). Then dist/SHA256SUMS and dist/BUILDINFO are
+# written over every release file in dist/ (scripts/release-record.sh).
+# Exit status: 0, all made and clean; 1, a check found something; 2, a target
+# could not be made; 64, a bad target.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/targets.sh
+
+# The same sources make the same release files: every date in them is
+# SOURCE_DATE_EPOCH, which a caller may set and which is otherwise the
+# project's own (scripts/release-date.sh), and the files made get the modes
+# of umask 022, whatever the caller's.
+umask 022
+. scripts/release-date.sh
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(release_date) || exit 2
+fi
+case "$SOURCE_DATE_EPOCH" in
+    '' | *[!0-9]*) echo "SOURCE_DATE_EPOCH must be seconds since 1970, not \"$SOURCE_DATE_EPOCH\"" >&2; exit 2 ;;
+esac
+export SOURCE_DATE_EPOCH
 
 usage() {
     echo "usage: ./package.sh $(target_names | paste -sd'|')..." >&2
@@ -23,6 +39,7 @@ listing() { find dist -maxdepth 1 -type f -printf '%i %T@ %s %p\n' | sort; }
 
 mkdir -p dist
 debs=()
+made_all=()
 for target in "$@"; do
     target_row "$target"
     before=$(listing)
@@ -38,7 +55,9 @@ for target in "$@"; do
     echo "Made for $target: $(tr '\n' ' ' <<<"$made")"
     while IFS= read -r file; do
         case "$file" in *.deb) debs+=("$file") ;; esac
+        made_all+=("$target" "$file")
     done <<<"$made"
 done
 
+scripts/release-record.sh dist "${made_all[@]}" || exit 2
 [ ${#debs[@]} -eq 0 ] || scripts/check-deb.sh "${debs[@]}"

@@ -3,11 +3,17 @@
 # Ogg Vorbis, libogg and libvorbis from Debian 12's own source packages, with
 # Debian's patches, whatever release this machine runs: Debian 13 and later
 # ship no classic SDL 1.2 (their libsdl1.2 is sdl12-compat), and one set of
-# sources makes the same libraries on every host. The result is cached by
-# scripts/cache.sh, keyed by this script (which names the source versions)
-# and the compiler, and its folder is printed on the last line:
-# bin/ (DLLs, sdl-config), include/, lib/ (import libraries, pkg-config files)
-# and licenses/<source package>/.
+# sources makes the same libraries on every host. The libraries are the same
+# bytes on every build of the same recipe: each is dated (the PE header's and
+# export table's stamps, which Debian's mingw-w64 linker takes from
+# SOURCE_DATE_EPOCH) by its source package's changelog, as Debian dates a
+# package's build. The result is cached by scripts/cache.sh, keyed by what
+# changes those bytes: this script (the source versions, hence their dates,
+# and the build flags), the project's patches, and the Debian versions of the
+# toolchain; its folder is printed on the last line: bin/ (DLLs,
+# sdl-config), include/, lib/ (import libraries, pkg-config files),
+# licenses/<source package>/, and sources.txt, a line for each source
+# package: its name, its Debian version and the date its libraries carry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 script=$PWD/scripts/build-windows-deps.sh
@@ -25,7 +31,9 @@ wanted=(libogg=1.3.5-3 libvorbis=1.3.7-1 libsdl1.2=1.2.15+dfsg2-8 sdl-mixer1.2=1
 # since their pkg-config files and sdl-config name it.
 if [ $# -eq 0 ]; then
     . scripts/cache.sh
-    cached windows-deps "$({ sha256sum <"$script"; cat scripts/windows-deps/*.patch; printf '%s\n' "${wanted[@]}"; "$host-gcc-win32" -dumpfullversion; } |
+    toolchain=(gcc-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+    cached windows-deps "$({ sha256sum <"$script"; cat scripts/windows-deps/*.patch; printf '%s\n' "${wanted[@]}"
+                             dpkg-query -W -f='${Package} ${Version}\n' "${toolchain[@]}"; } |
                            cache_key -)" "$script"
     echo "$cached_dir"
     exit 0
@@ -67,6 +75,9 @@ build() {
     shift
     local start=$SECONDS
     echo "Building $dir" >&2
+    local SOURCE_DATE_EPOCH
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$work/$dir/debian/changelog" -STimestamp)
+    export SOURCE_DATE_EPOCH
     (cd "$work/$dir" &&
      ./configure --host="$host" --prefix="$prefix" --disable-static --enable-shared \
          --disable-dependency-tracking "$@" >../"$dir".log 2>&1 &&
@@ -75,6 +86,7 @@ build() {
     find "$prefix" -name '*.la' -delete
     echo "Built $dir in $((SECONDS - start)) s" >&2
     local name=${dir%-*}
+    echo "$name $(dpkg-parsechangelog -l "$work/$dir/debian/changelog" -SVersion) $SOURCE_DATE_EPOCH" >>"$prefix/sources.txt"
     mkdir -p "$prefix/licenses/$name"
     cp "$work/$dir"/COPYING "$work/$dir"/debian/copyright "$prefix/licenses/$name/"
 }

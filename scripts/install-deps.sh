@@ -4,7 +4,8 @@
 # the static analysers; with --arm64, building and running the arm64 programs;
 # with --windows, the Windows build and its run under Wine; with --web, the
 # web build and its browser suite; with --bare, making the bare machine's
-# root; with --pipewire, running the sound server tests on PipeWire) needs,
+# root; with --pipewire, running the sound server tests on PipeWire; with
+# --release-check, the check that the release files are reproducible) needs,
 # and only those that are missing. Runs apt-get as root, or through sudo.
 # Prints one line per step; what apt and dpkg print goes to
 # build/install-deps.log, or to the log of the script that called this one
@@ -53,6 +54,11 @@ for option in "$@"; do
             # for the release file.
             packages+=(gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
                        dpkg-dev xz-utils make wine64 zip unzip)
+            ;;
+        --release-check)
+            # git for the check's clones; diffoscope (its minimal set of
+            # tools, with unzip's zipinfo for the zips) shows what differs.
+            packages+=(git diffoscope-minimal unzip)
             ;;
         --bare)
             # mmdebstrap makes the bare machine's root (scripts/bare-root.sh).

@@ -23,6 +23,5 @@ cp LICENSE "$folder/licenses/LICENSE"
 cp /usr/share/doc/emscripten/copyright "$folder/licenses/emscripten/copyright"
 
 mkdir -p dist
-rm -f "dist/$name.zip"
-(cd "$stage" && zip -q -r -X "$OLDPWD/dist/$name.zip" "$name")
+scripts/zip-folder.sh "$folder" "dist/$name.zip"
 echo "dist/$name.zip"

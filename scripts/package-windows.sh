@@ -17,6 +17,9 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder=$stage/$name
 mkdir -p "$folder/licenses"
+# strip writes a new PE header, dated SOURCE_DATE_EPOCH (Debian's mingw-w64
+# binutils; otherwise the time of the strip): the programs get the release's
+# date, each DLL its own (see below).
 for program in ostrel kavrin; do
     "$strip" -o "$folder/$program.exe" "$(build_dir windows)/$program/$program.exe"
 done
@@ -30,22 +33,34 @@ source_of() {
         *) echo "No licence known for $1" >&2; exit 1 ;;
     esac
 }
-scripts/windows-dlls.sh "$deps/bin" "$folder/ostrel.exe" "$folder/kavrin.exe" | while IFS= read -r dll; do
-    "$strip" --strip-unneeded -o "$folder/${dll##*/}" "$dll"
+# Each DLL keeps the date it was linked with, its source package's
+# (scripts/build-windows-deps.sh); the page names the package and its
+# version, and so does the release record (scripts/release-record.sh).
+dll_sources=$(build_dir windows)/dll-sources.txt
+scripts/windows-dlls.sh "$deps/bin" "$folder/ostrel.exe" "$folder/kavrin.exe" | LC_ALL=C sort | while IFS= read -r dll; do
     src=$(source_of "${dll##*/}")
+    read -r _ version date < <(awk -v src="$src" '$1 == src' "$deps/sources.txt") || {
+        echo "$deps/sources.txt names no $src" >&2
+        exit 1
+    }
+    SOURCE_DATE_EPOCH=$date "$strip" --strip-unneeded -o "$folder/${dll##*/}" "$dll"
     mkdir -p "$folder/licenses/$src"
     cp "$deps/licenses/$src"/* "$folder/licenses/$src/"
-done
+    patches=$(cd scripts/windows-deps && ls "$src"-*.patch 2>/dev/null | paste -sd' ') || true
+    printf '  %-20s %s %s\n' "${dll##*/}" "$src" "$version"
+    [ -z "$patches" ] || printf '  %-20s and the project'"'"'s own %s\n' "" "$patches"
+done >"$dll_sources"
 cp music/sonido.ogg "$folder/"
 # The page and the starters for Windows users, and the licence, as Windows
 # text: CR LF line ends.
 windows_text() { sed 's/\r$//; s/$/\r/' "$1" >"$folder/$2"; }
-for file in README.txt start-ostrel.bat start-kavrin.bat; do
+sed -e "/^@DLL_SOURCES@\$/{r $dll_sources" -e 'd}' packaging/windows/README.txt >"$stage/README.txt"
+windows_text "$stage/README.txt" README.txt
+for file in start-ostrel.bat start-kavrin.bat; do
     windows_text "packaging/windows/$file" "$file"
 done
 [ ! -f LICENSE ] || windows_text LICENSE LICENSE.txt
 
 mkdir -p dist
-rm -f "dist/$name.zip"
-(cd "$stage" && zip -q -r -X "$OLDPWD/dist/$name.zip" "$name")
+scripts/zip-folder.sh "$folder" "dist/$name.zip"
 echo "dist/$name.zip"
