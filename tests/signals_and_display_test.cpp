@@ -281,20 +281,34 @@ int connect_unix(const std::string &path)
     return -1;
 }
 
+// Sends all of DATA; false once the other side is done.
+bool send_all(int to, const char *data, size_t size)
+{
+    for (size_t sent = 0; sent < size;) {
+        const ssize_t n = send(to, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Passes what one side has to the other; false once either side is done.
 bool pass_on(int from, int to)
 {
     char buffer[65536];
     const ssize_t got = read(from, buffer, sizeof buffer);
-    if (got <= 0)
-        return false;
-    for (ssize_t sent = 0; sent < got;) {
-        const ssize_t n = send(to, buffer + sent, static_cast<size_t>(got - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
+    return got > 0 && send_all(to, buffer, static_cast<size_t>(got));
+}
+
+// Passes on what FROM holds already, without waiting for more.
+void pass_on_queued(int from, int to)
+{
+    char buffer[65536];
+    ssize_t got;
+    while ((got = recv(from, buffer, sizeof buffer, MSG_DONTWAIT)) > 0 &&
+           send_all(to, buffer, static_cast<size_t>(got))) {
     }
-    return true;
 }
 
 void run_relay(x_relay &relay, const std::string &server_socket)
@@ -308,7 +322,12 @@ void run_relay(x_relay &relay, const std::string &server_socket)
         std::vector<pollfd> fds = {{relay.listener, POLLIN, 0}};
         for (link &l : links) {
             if (relay.cut && !l.cut) {
+                // From here on the program's writes fail; what it wrote before
+                // still reaches the server, as a request whose reply it waits
+                // for (Mesa's GLX makes round trips every frame) would
+                // otherwise hold it in a read for ever.
                 shutdown(l.program, SHUT_RD);
+                pass_on_queued(l.program, l.server);
                 l.cut = true;
             }
             fds.push_back({l.program, static_cast<short>(l.cut ? 0 : POLLIN), 0});
