@@ -40,6 +40,8 @@ mkdir -p "$source_tree"
 # touching the tree or the stash; it prints nothing when there are none.
 snapshot=$(git stash create)
 git archive "${snapshot:-HEAD}" | tar -x -C "$source_tree"
+# The modes git knows, whatever the umask: dpkg-source packs them as they are.
+chmod -R u=rwX,go=rX "$source_tree"
 
 # dpkg-buildpackage builds the source package, then the binary one (its
 # dbgsym package left out: nothing ships it).
