@@ -37,8 +37,14 @@ build_root "$arch"
 rm -rf "$build"
 mkdir -p "$source_tree"
 # git stash create records the work tree's changes to tracked files without
-# touching the tree or the stash; it prints nothing when there are none.
-snapshot=$(git stash create)
+# touching the tree or the stash; it prints nothing when there are none. It
+# fails, without a word, on an index whose record of the files' times is out
+# of date (after a copy, a chown, a touch): that is brought up to date first.
+git update-index -q --refresh >/dev/null || true
+if ! snapshot=$(git stash create); then
+    echo "cannot package for $arch: git stash create could not record the work tree" >&2
+    exit 2
+fi
 git archive "${snapshot:-HEAD}" | tar -x -C "$source_tree"
 # The modes git knows, whatever the umask: dpkg-source packs them as they are.
 chmod -R u=rwX,go=rX "$source_tree"
