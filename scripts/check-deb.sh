@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Checks Debian packages as Debian would: lintian must report no error and no
-# warning (informational tags are shown and allowed), each desktop entry must
-# pass desktop-file-validate without a word, and each manual page must format
-# without a warning (groff -ww). Usage: scripts/check-deb.sh PACKAGE.deb...
+# Checks Debian packages as Debian would: lintian --pedantic must report no
+# error, no warning and no pedantic tag (informational tags are shown and
+# allowed) on each package and on the source package beside it (the .dsc of
+# its source and version, as ./package.sh leaves it in dist/), each desktop
+# entry must pass desktop-file-validate without a word, and each manual page
+# must format without a warning (groff -ww).
+# Usage: scripts/check-deb.sh PACKAGE.deb...
 # Exit status 0 if every package is clean, 1 if any finding, 64 for no package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,9 +19,18 @@ scripts/install-deps.sh --package
 status=0
 for deb in "$@"; do
     echo "Checking $deb"
+    source=$(dpkg-deb -f "$deb" Source)
+    source=${source%% *}
+    dsc=$(dirname "$deb")/${source:-$(dpkg-deb -f "$deb" Package)}_$(dpkg-deb -f "$deb" Version).dsc
+    checked=("$deb")
+    if [ -f "$dsc" ]; then
+        checked+=("$dsc")
+    else
+        echo "No source package beside it ($dsc): the binary package alone is checked"
+    fi
     # lintian complains of being run as root, as CI runs it; that is no finding.
-    if ! lintian --display-info --fail-on error,warning "$deb"; then
-        echo "lintian: $deb has errors or warnings" >&2
+    if ! lintian --pedantic --display-info --fail-on error,warning,pedantic "${checked[@]}"; then
+        echo "lintian: ${checked[*]}: errors, warnings or pedantic tags" >&2
         status=1
     fi
     tree=$(mktemp -d)

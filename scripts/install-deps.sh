@@ -34,9 +34,11 @@ for option in "$@"; do
                        "${second_runtime[@]}" pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo ccache)
             ;;
         --package)
-            # cpack's DEB generator and dpkg-shlibdeps, which names the package's dependencies.
-            # lintian, desktop-file-validate and groff, which check the package.
-            packages+=(dpkg-dev file lintian desktop-file-utils groff-base man-db)
+            # mmdebstrap makes the build roots dpkg-buildpackage runs in
+            # (scripts/build-root.sh; mount for their mounts); dpkg-dev
+            # names an architecture's GNU type; lintian,
+            # desktop-file-validate and groff check the package.
+            packages+=(mmdebstrap mount dpkg-dev lintian desktop-file-utils groff-base man-db)
             ;;
         --pipewire)
             # PipeWire's pulse server and its session manager, and the

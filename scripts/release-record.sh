@@ -40,25 +40,30 @@ package_lines() {
     done
 }
 on_host() { "$@"; }
-in_root_arm64() { in_arm64_root "$@"; }
+in_root() { in_build_root "$@"; }
 
 # The toolchain's packages and those of the libraries built in, for a file of
-# TARGET; fills toolchain and sources, and query (where to ask dpkg).
+# TARGET; fills toolchain and sources, and query (where to ask dpkg). The
+# Debian packages are built in the Debian 12 build root of their architecture
+# (scripts/build-root.sh), with its g++ 12.
 packages_of() {
     query=on_host
     sources=()
     case "$1" in
         amd64)
-            toolchain=(cmake g++ "g++-$(g++ -dumpversion)" binutils dpkg-dev libc6-dev)
-            sources=(libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev "libstdc++-$(g++ -dumpversion)-dev")
+            . scripts/build-root.sh
+            build_root amd64 >/dev/null
+            query=in_root
+            toolchain=(cmake g++ g++-12 binutils dpkg-dev debhelper libc6-dev)
+            sources=(libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev libstdc++-12-dev)
             ;;
         arm64)
-            . scripts/arm64-root.sh
-            arm64_root >/dev/null
-            query=in_root_arm64
+            . scripts/build-root.sh
+            build_root arm64 >/dev/null
+            query=in_root
             # Debian's cross toolchain: its C and C++ libraries are the -cross packages.
             toolchain=(cmake g++-aarch64-linux-gnu g++-12-aarch64-linux-gnu binutils-aarch64-linux-gnu dpkg-dev
-                       libc6-dev-arm64-cross)
+                       debhelper libc6-dev-arm64-cross)
             sources=(libsdl1.2-dev:arm64 libsdl-mixer1.2-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64
                      libstdc++-12-dev-arm64-cross)
             ;;

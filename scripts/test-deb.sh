@@ -6,8 +6,9 @@
 # the row's launcher, qemu), then removed again, so that the next run starts
 # from the same place.
 # The amd64 and arm64 packages hold the same paths, so any one installed goes
-# first. A package built on this machine is first installed from its build
-# with `cmake --install` into a staging folder and tested there too.
+# first. A package that runs natively here is first installed from its build
+# with `cmake --install` (in the build root it was built in) into a staging
+# folder and tested there too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/targets.sh
@@ -17,7 +18,10 @@ arch=${1:?usage: scripts/test-deb.sh amd64|arm64}
 target_row "$arch"
 deb=dist/sdl-demos_$(project_version)_$arch.deb
 [ -f "$deb" ] || { echo "no $deb: ./package.sh $arch makes it" >&2; exit 2; }
-scripts/install-deps.sh --test --package
+# Another architecture's programs run through its launcher, on its runtime libraries.
+deps=(--test --package)
+[ "$arch" = "$(dpkg --print-architecture)" ] || deps+=("--$arch")
+scripts/install-deps.sh "${deps[@]}"
 test_build installed_test
 installed_test=$test_build_dir/tests/installed_test
 
@@ -47,9 +51,16 @@ trap clean_up EXIT
 # A staged install keeps the paths it was built for (the entries' Path=), under
 # a root of its own.
 if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-    staging=$(mktemp -d)
-    DESTDIR=$staging cmake --install "$(build_dir "package-$arch")" >/dev/null
-    run_installed_test "$staging"
+    . scripts/build-root.sh
+    build_root "$arch"
+    package_build=$(build_dir "package-$arch")
+    staging=$package_build/staging
+    rm -rf "$staging"
+    # debhelper's CMake build folder, obj-<GNU type>, in the package's source folder.
+    in_build_root env DESTDIR="/src/$staging" cmake --install \
+        "/src/$package_build/sdl-demos-$(project_version)/obj-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE)" \
+        >/dev/null
+    run_installed_test "$PWD/$staging"
 fi
 
 echo "Installing $deb, depending on: $(dpkg-deb -f "$deb" Depends)"
