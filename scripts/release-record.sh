@@ -67,6 +67,14 @@ packages_of() {
             sources=(libsdl1.2-dev:arm64 libsdl-mixer1.2-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64
                      libstdc++-12-dev-arm64-cross)
             ;;
+        source)
+            # The Debian source package, made by dpkg-source in the amd64 root
+            # (and the same again in the arm64 one): no compiler goes into it.
+            . scripts/build-root.sh
+            build_root amd64 >/dev/null
+            query=in_root
+            toolchain=(dpkg-dev xz-utils)
+            ;;
         windows)
             toolchain=(cmake gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
                        mingw-w64-x86-64-dev zip)
@@ -84,6 +92,8 @@ packages_of() {
 
 record() {
     local target=$1 file=$2 sum=$3 commit tree
+    # The source package is made for both Debian rows, and is neither's.
+    case "$file" in *.dsc | *.tar.*) target=source ;; esac
     echo "File: $file"
     echo "SHA256: $sum"
     echo "Target: $target"
