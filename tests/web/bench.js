@@ -89,14 +89,16 @@ async function measure_ostrel(browser, server) {
   execFileSync('sox', ['-n', '-r', '22050', '-c', '2', tone, 'synth', '12', 'sine', '440', 'gain', '-6']);
   server.replaced.set('sonido.ogg', fs.readFileSync(tone));
   fs.rmSync(path.dirname(tone), { recursive: true });
-  const { page } = await open_demo(browser, server, 'ostrel', [install_audio_tap]);
+  const { page } = await open_demo(browser, server, 'ostrel', [[install_audio_tap, browser.kind.output_times]]);
   await wait_running(page, 'ostrel');
   await wait_for(() => page.evaluate(() => window.audio_tap.ready), 'the audio tap');
   await page.focus('#canvas');
 
   // A press's time and the first sound (or the start of the silence) after it,
   // both on the page's clock: the context's time of a sample mapped through
-  // the output time stamp taken at the press.
+  // the output time stamp taken at the press (when the sound device plays
+  // it) or, in a browser that is not asked for that, through the context's
+  // time at the press (when it reaches the context's destination).
   const time_press = async (find) => {
     const count = await page.evaluate(() => window.audio_tap.presses.length);
     const blocks_from = await page.evaluate(() => window.audio_tap.blocks.length);
@@ -106,6 +108,7 @@ async function measure_ostrel(browser, server) {
       const blocks = await page.evaluate((n) => window.audio_tap.blocks.slice(n), blocks_from);
       return find(blocks.filter((block) => block.time + block.seconds > press.time));
     }, 'the change after a press of M', 10);
+    if (press.output_at === undefined) return press.now + (at - press.time) * 1000 - press.at;
     return press.output_at + (at - press.output_context_time) * 1000 - press.at;
   };
   const first_sound = (blocks) => {

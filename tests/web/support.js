@@ -143,6 +143,7 @@ const browsers = [
     // start before a key or a tap.
     needs_sound_server: false,
     blocks_sound_until_a_key: false,
+    output_times: true,
     // Headless, WebGL through SwiftShader, the background network,
     // component updates, sync and QUIC off.
     options: async ({ webgl }) => ({
@@ -161,6 +162,13 @@ const browsers = [
     name: 'firefox',
     needs_sound_server: true,
     blocks_sound_until_a_key: true,
+    // Its getOutputTimestamp (and outputLatency), the first time a page asks,
+    // holds its audio graph's lock while it asks the sound server for the
+    // output's latency, and that server may at that moment be waiting for the
+    // graph's next block of sound, which waits for the lock: the page's
+    // thread, and with it every key press the driver sends, then waits
+    // forever. The page is never asked for it.
+    output_times: false,
     keys: { Enter: '\uE006', NumpadEnter: '\uE007', Space: ' ', CapsLock: null, NumLock: null, ScrollLock: null },
     // In a window on the private X server, WebGL through Mesa's llvmpipe.
     options: async ({ webgl }) => ({
@@ -240,7 +248,8 @@ function frame_counter() {
 }
 
 // Opens a demo's page and collects what the program writes to the console;
-// `viewport`, if given, is the page's before it opens.
+// `before_scripts` run in it before its own (each a function, or a function
+// and its arguments); `viewport`, if given, is the page's before it opens.
 async function open_demo(browser, server, name, before_scripts = [], viewport = null) {
   const page = await browser.newPage();
   if (viewport) await page.setViewport(viewport);
@@ -253,7 +262,7 @@ async function open_demo(browser, server, name, before_scripts = [], viewport = 
   const page_errors = [];
   page.on('pageerror', (error) => page_errors.push(String(error)));
   await page.evaluateOnNewDocument(frame_counter);
-  for (const script of before_scripts) await page.evaluateOnNewDocument(script);
+  for (const script of before_scripts) await page.evaluateOnNewDocument(...[script].flat());
   await page.goto(server.url(`${name}.html`));
   return { page, console_lines, page_errors };
 }
