@@ -139,10 +139,8 @@ const browsers = [
   {
     name: 'chromium',
     keys: {},
-    // Headless, it plays to a device of its own, and lets a page's sound
-    // start before a key or a tap.
+    // Headless, it plays to a device of its own.
     needs_sound_server: false,
-    blocks_sound_until_a_key: false,
     output_times: true,
     // Headless, WebGL through SwiftShader, the background network,
     // component updates, sync and QUIC off.
@@ -161,7 +159,6 @@ const browsers = [
   {
     name: 'firefox',
     needs_sound_server: true,
-    blocks_sound_until_a_key: true,
     // Its getOutputTimestamp (and outputLatency), the first time a page asks,
     // holds its audio graph's lock while it asks the sound server for the
     // output's latency, and that server may at that moment be waiting for the
@@ -254,7 +251,10 @@ async function open_demo(browser, server, name, before_scripts = [], viewport = 
   const page = await browser.newPage();
   if (viewport) await page.setViewport(viewport);
   const console_lines = [];
+  // Every line of the page's console, the test's own scripts' too, from the start.
+  const said = [];
   page.on('console', (message) => {
+    said.push(message.text());
     // The page's own lines, not the browser's (a missing file's 404, say).
     if (message.stackTrace().some((frame) => (frame.url || '').endsWith('/demo.js')))
       console_lines.push({ type: message.type(), text: message.text() });
@@ -264,7 +264,7 @@ async function open_demo(browser, server, name, before_scripts = [], viewport = 
   await page.evaluateOnNewDocument(frame_counter);
   for (const script of before_scripts) await page.evaluateOnNewDocument(...[script].flat());
   await page.goto(server.url(`${name}.html`));
-  return { page, console_lines, page_errors };
+  return { page, console_lines, page_errors, said };
 }
 
 // Waits, polling, for `check` to give a true value, and returns it; fails
