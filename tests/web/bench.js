@@ -99,20 +99,22 @@ async function measure_ostrel(browser, server) {
   // the output time stamp taken at the press (when the sound device plays
   // it) or, in a browser that is not asked for that, through the context's
   // time at the press (when it reaches the context's destination).
+  // `find` is given the blocks from the last one recorded before the press
+  // on: a halt may come before the block after the press has been rendered.
   const time_press = async (find) => {
     const count = await page.evaluate(() => window.audio_tap.presses.length);
-    const blocks_from = await page.evaluate(() => window.audio_tap.blocks.length);
+    const blocks_from = Math.max(0, await page.evaluate(() => window.audio_tap.blocks.length) - 1);
     await page.keyboard.press('KeyM');
     const press = await wait_for(() => page.evaluate((n) => window.audio_tap.presses[n], count), 'the press');
     const at = await wait_for(async () => {
       const blocks = await page.evaluate((n) => window.audio_tap.blocks.slice(n), blocks_from);
-      return find(blocks.filter((block) => block.time + block.seconds > press.time));
+      return find(blocks, press);
     }, 'the change after a press of M', 10);
     if (press.output_at === undefined) return press.now + (at - press.time) * 1000 - press.at;
     return press.output_at + (at - press.output_context_time) * 1000 - press.at;
   };
-  const first_sound = (blocks) => {
-    const block = blocks.find((b) => b.peak > 0.05);
+  const first_sound = (blocks, press) => {
+    const block = blocks.find((b) => b.time + b.seconds > press.time && b.peak > 0.05);
     return block && block.time + block.first_loud;
   };
   // The end of the last sound, once 0.2 s of silence has followed it.
