@@ -29,5 +29,7 @@ target_link_options(PkgConfig::SDL INTERFACE
 add_library(PkgConfig::SDL_MIXER INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::SDL_MIXER INTERFACE PkgConfig::SDL)
 add_library(OpenGL::GL INTERFACE IMPORTED)
-target_link_options(OpenGL::GL INTERFACE -sLEGACY_GL_EMULATION=1)
+# GL_TRACK_ERRORS=0: glGetError gives WebGL's own errors only, not the
+# emulation's (neither program asks), for a smaller program.
+target_link_options(OpenGL::GL INTERFACE -sLEGACY_GL_EMULATION=1 -sGL_TRACK_ERRORS=0)
 add_library(OpenGL::GLU INTERFACE IMPORTED)

@@ -29,6 +29,11 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Its SDL_SetVideoMode brings in the whole of its OpenGL library for an
+  // OpenGL screen. A program that draws with OpenGL (kavrin) brings that in
+  // with its own calls; one that opens no OpenGL screen (ostrel) goes without.
+  SDL_SetVideoMode__deps: [],
+
   // SDL_WM_SetCaption titles the program's window; on the web its window is
   // the canvas, and a page that shows a title bar for it says so with
   // Module.setWindowTitle. Otherwise the caption is the page's title.
