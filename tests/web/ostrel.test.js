@@ -238,6 +238,7 @@ for_each_browser((shared) => {
     };
     await tap_m();
     await demo.wait_for_plays(1, 'sound after the tap');
+    await wait_for(async () => plays_in(await demo.blocks())[0].notes.length >= 1, 'the first note');
     await tap_m();
     await demo.wait_for_silence();
     const plays = plays_in(await demo.blocks());
