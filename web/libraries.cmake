@@ -13,11 +13,15 @@ target_compile_options(PkgConfig::SDL INTERFACE -sUSE_SDL=1 "SHELL:-include ${we
 # ASYNCIFY lets SDL_Delay and the buffer swap give the browser its turn, and
 # the programs keep their own loops; no call through a pointer is on the way
 # to either (IGNORE_INDIRECT: a smaller program). EXIT_RUNTIME: the page
-# learns the status.
+# learns the status. For size: emmalloc (the programs allocate little), no
+# fallback for a browser without TextDecoder, and of what a page may hand
+# the runtime in Module, only what web/demo.js hands it.
 # Each program is JavaScript and WebAssembly; the pages are web/'s own.
 target_link_options(PkgConfig::SDL INTERFACE
     -sUSE_SDL=1 -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT "-sASYNCIFY_IMPORTS=['SDL_GL_SwapBuffers']"
     -sEXIT_RUNTIME=1 "-sEXPORTED_RUNTIME_METHODS=['FS']" -sENVIRONMENT=web
+    -sMALLOC=emmalloc -sTEXTDECODER=2
+    "-sINCOMING_MODULE_JS_API=['canvas','locateFile','print','printErr','preRun','postRun','onRuntimeInitialized','onExit','onAbort','wasmBinary']"
     "SHELL:--js-library ${web_dir}/sdl12_library.js"
     "SHELL:--pre-js ${web_dir}/sdl12_pre.js"
     "SHELL:--post-js ${web_dir}/sdl12_web.js")
@@ -25,5 +29,7 @@ target_link_options(PkgConfig::SDL INTERFACE
 add_library(PkgConfig::SDL_MIXER INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::SDL_MIXER INTERFACE PkgConfig::SDL)
 add_library(OpenGL::GL INTERFACE IMPORTED)
-target_link_options(OpenGL::GL INTERFACE -sLEGACY_GL_EMULATION=1)
+# GL_TRACK_ERRORS=0: glGetError gives WebGL's own errors only, not the
+# emulation's (neither program asks), for a smaller program.
+target_link_options(OpenGL::GL INTERFACE -sLEGACY_GL_EMULATION=1 -sGL_TRACK_ERRORS=0)
 add_library(OpenGL::GLU INTERFACE IMPORTED)

@@ -72,13 +72,18 @@ SDL.makeSurface = function (width, height, flags, usePageCanvas) {
 
 // The browser repeats a held key; SDL 1.2 has key repeat off unless the
 // program turns it on, which neither demo does: the repeats are dropped.
+// An event that reaches the program's queue ends its SDL_Delay
+// (sdl12_library.js).
 var sdl12_receive_event = SDL.receiveEvent;
 SDL.receiveEvent = function (event) {
   if ((event.type === 'keydown' || event.type === 'keypress') && event.repeat) {
     event.preventDefault();
     return;
   }
-  return sdl12_receive_event(event);
+  var queued = SDL.events.length;
+  var result = sdl12_receive_event(event);
+  if (SDL.events.length > queued && SDL.sdl12_wake) SDL.sdl12_wake();
+  return result;
 };
 
 // Its SDL_mixer decodes the whole piece (the browser's decodeAudioData) each

@@ -6,9 +6,13 @@
 // and ends (first_loud, after_loud, in seconds), in window.audio_tap.blocks; for
 // each key press, the context's time and the press's, in .presses; and for
 // each sound stopped, the context's time, in .stops.
+// With `output_times`, a press also keeps the context's output time stamp
+// (what the sound device plays at that moment), which only a browser whose
+// getOutputTimestamp is safe to call while its sound plays is asked for (the
+// browsers' table in support.js).
 'use strict';
 
-function install_audio_tap() {
+function install_audio_tap(output_times = false) {
   const tap = { blocks: [], presses: [], context: null, ready: false };
   window.audio_tap = tap;
   const recorder = `
@@ -77,9 +81,13 @@ function install_audio_tap() {
 
   window.addEventListener('keydown', (event) => {
     if (event.repeat || !tap.context) return;
-    const output = tap.context.getOutputTimestamp();
-    tap.presses.push({ code: event.code, time: tap.context.currentTime, at: event.timeStamp,
-                       output_context_time: output.contextTime, output_at: output.performanceTime });
+    const press = { code: event.code, time: tap.context.currentTime, at: event.timeStamp, now: performance.now() };
+    if (output_times) {
+      const output = tap.context.getOutputTimestamp();
+      press.output_context_time = output.contextTime;
+      press.output_at = output.performanceTime;
+    }
+    tap.presses.push(press);
   }, true);
 }
 

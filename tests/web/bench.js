@@ -89,27 +89,32 @@ async function measure_ostrel(browser, server) {
   execFileSync('sox', ['-n', '-r', '22050', '-c', '2', tone, 'synth', '12', 'sine', '440', 'gain', '-6']);
   server.replaced.set('sonido.ogg', fs.readFileSync(tone));
   fs.rmSync(path.dirname(tone), { recursive: true });
-  const { page } = await open_demo(browser, server, 'ostrel', [install_audio_tap]);
+  const { page } = await open_demo(browser, server, 'ostrel', [[install_audio_tap, browser.kind.output_times]]);
   await wait_running(page, 'ostrel');
   await wait_for(() => page.evaluate(() => window.audio_tap.ready), 'the audio tap');
   await page.focus('#canvas');
 
   // A press's time and the first sound (or the start of the silence) after it,
   // both on the page's clock: the context's time of a sample mapped through
-  // the output time stamp taken at the press.
+  // the output time stamp taken at the press (when the sound device plays
+  // it) or, in a browser that is not asked for that, through the context's
+  // time at the press (when it reaches the context's destination).
+  // `find` is given the blocks from the last one recorded before the press
+  // on: a halt may come before the block after the press has been rendered.
   const time_press = async (find) => {
     const count = await page.evaluate(() => window.audio_tap.presses.length);
-    const blocks_from = await page.evaluate(() => window.audio_tap.blocks.length);
+    const blocks_from = Math.max(0, await page.evaluate(() => window.audio_tap.blocks.length) - 1);
     await page.keyboard.press('KeyM');
     const press = await wait_for(() => page.evaluate((n) => window.audio_tap.presses[n], count), 'the press');
     const at = await wait_for(async () => {
       const blocks = await page.evaluate((n) => window.audio_tap.blocks.slice(n), blocks_from);
-      return find(blocks.filter((block) => block.time + block.seconds > press.time));
+      return find(blocks, press);
     }, 'the change after a press of M', 10);
+    if (press.output_at === undefined) return press.now + (at - press.time) * 1000 - press.at;
     return press.output_at + (at - press.output_context_time) * 1000 - press.at;
   };
-  const first_sound = (blocks) => {
-    const block = blocks.find((b) => b.peak > 0.05);
+  const first_sound = (blocks, press) => {
+    const block = blocks.find((b) => b.time + b.seconds > press.time && b.peak > 0.05);
     return block && block.time + block.first_loud;
   };
   // The end of the last sound, once 0.2 s of silence has followed it.
@@ -164,11 +169,11 @@ function bytes_of(demo) {
     ['kavrin: lines/s, 1 held', (m) => m.kavrin.held.lines, (m) => ['>=', m.kavrin.held.display * 0.98]],
     ['kavrin: display frames missed while printing', (m) => m.kavrin.held.missed, () => ['<=', 0]],
     ['kavrin: page opened to first frame, median, ms', (m) => median(m.kavrin.first_frame), () => ['<=', 250]],
-    ['kavrin: JavaScript, gzip, KiB', () => kb_of(kb.js), () => ['<=', 53.9]],
-    ['kavrin: WebAssembly, gzip, KiB', () => kb_of(kb.wasm), () => ['<=', 7.7]],
+    ['kavrin: JavaScript, gzip, KiB', () => kb_of(kb.js), () => ['<=', 53.4]],
+    ['kavrin: WebAssembly, gzip, KiB', () => kb_of(kb.wasm), () => ['<=', 7.0]],
     ['kavrin: page, script, style, icon, gzip, KiB', () => kb_of(kb.page), null],
-    ['ostrel: JavaScript, gzip, KiB', () => kb_of(ob.js), () => ['<=', 37.5]],
-    ['ostrel: WebAssembly, gzip, KiB', () => kb_of(ob.wasm), () => ['<=', 9.1]],
+    ['ostrel: JavaScript, gzip, KiB', () => kb_of(ob.js), () => ['<=', 33.8]],
+    ['ostrel: WebAssembly, gzip, KiB', () => kb_of(ob.wasm), () => ['<=', 7.1]],
     ['ostrel: page, script, style, icon, gzip, KiB', () => kb_of(ob.page), null],
     ['ostrel: sample sonido.ogg, gzip, KiB', () => kb_of(ob.sample), null],
     [`ostrel: key to sound, median of ${presses}, ms`, (m) => median(m.ostrel.to_sound), () => ['<=', 50]],

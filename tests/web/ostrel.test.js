@@ -29,12 +29,33 @@ for_each_browser((shared) => {
     return bytes;
   }
 
+  // In the page before its own scripts: the sound's state, on the console,
+  // once the page first shows it.
+  function say_sound_shown() {
+    document.addEventListener('DOMContentLoaded', () => {
+      const line = document.getElementById('sound');
+      const observer = new MutationObserver(() => {
+        if (line.hidden) return;
+        observer.disconnect();
+        console.info(`test: ${line.textContent}`);
+      });
+      observer.observe(line, { attributes: true, childList: true, subtree: true });
+    });
+  }
+
   // Opens ostrel's page with `music` served as its "sonido.ogg" (null: none),
   // in `browser` with `viewport`, and waits for the program and the tap.
-  async function start_ostrel(music, { browser = shared.browser, viewport = null } = {}) {
+  // `untouched`: nothing is asked of the page until it shows the sound's
+  // state. (Through WebDriver BiDi each script call counts, while it runs, as
+  // the visitor's activation of the page, and a context opened then may
+  // start its sound with no key.)
+  async function start_ostrel(music, { browser = shared.browser, viewport = null, untouched = false } = {}) {
     shared.server.replaced.set('sonido.ogg', music);
-    const demo = await open_demo(browser, shared.server, 'ostrel', [install_audio_tap], viewport);
+    const demo = await open_demo(browser, shared.server, 'ostrel', [install_audio_tap, say_sound_shown], viewport);
     const { page } = demo;
+    if (untouched)
+      await wait_for(() => demo.said.some((text) => text.startsWith('test: Sound: ')), 'the sound\'s state', 30,
+                     () => JSON.stringify(demo.said));
     await wait_running(page, 'ostrel');
     await wait_for(() => page.evaluate(() => window.audio_tap.ready), 'the audio tap');
     await page.focus('#canvas');
@@ -183,10 +204,9 @@ for_each_browser((shared) => {
   });
 
   test('the page shows the sound\'s state: blocked until a key, playing while the piece plays, then silent', async () => {
-    const demo = await start_ostrel(tune(3, 0.3));
+    const demo = await start_ostrel(tune(3, 0.3), { untouched: true });
     const { page } = demo;
-    await demo.wait_for_sound(shared.kind.blocks_sound_until_a_key
-      ? 'Sound: blocked by the browser until you press a key or tap the page.' : 'Sound: silent.');
+    await demo.wait_for_sound('Sound: blocked by the browser until you press a key or tap the page.');
     await page.keyboard.press('KeyM');
     await demo.wait_for_sound('Sound: playing.');
     await demo.wait_for_plays(1, 'sound after M');
@@ -218,6 +238,7 @@ for_each_browser((shared) => {
     };
     await tap_m();
     await demo.wait_for_plays(1, 'sound after the tap');
+    await wait_for(async () => plays_in(await demo.blocks())[0].notes.length >= 1, 'the first note');
     await tap_m();
     await demo.wait_for_silence();
     const plays = plays_in(await demo.blocks());

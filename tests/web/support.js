@@ -139,10 +139,9 @@ const browsers = [
   {
     name: 'chromium',
     keys: {},
-    // Headless, it plays to a device of its own, and lets a page's sound
-    // start before a key or a tap.
+    // Headless, it plays to a device of its own.
     needs_sound_server: false,
-    blocks_sound_until_a_key: false,
+    output_times: true,
     // Headless, WebGL through SwiftShader, the background network,
     // component updates, sync and QUIC off.
     options: async ({ webgl }) => ({
@@ -160,7 +159,13 @@ const browsers = [
   {
     name: 'firefox',
     needs_sound_server: true,
-    blocks_sound_until_a_key: true,
+    // Its getOutputTimestamp (and outputLatency), the first time a page asks,
+    // holds its audio graph's lock while it asks the sound server for the
+    // output's latency, and that server may at that moment be waiting for the
+    // graph's next block of sound, which waits for the lock: the page's
+    // thread, and with it every key press the driver sends, then waits
+    // forever. The page is never asked for it.
+    output_times: false,
     keys: { Enter: '\uE006', NumpadEnter: '\uE007', Space: ' ', CapsLock: null, NumLock: null, ScrollLock: null },
     // In a window on the private X server, WebGL through Mesa's llvmpipe.
     options: async ({ webgl }) => ({
@@ -240,12 +245,16 @@ function frame_counter() {
 }
 
 // Opens a demo's page and collects what the program writes to the console;
-// `viewport`, if given, is the page's before it opens.
+// `before_scripts` run in it before its own (each a function, or a function
+// and its arguments); `viewport`, if given, is the page's before it opens.
 async function open_demo(browser, server, name, before_scripts = [], viewport = null) {
   const page = await browser.newPage();
   if (viewport) await page.setViewport(viewport);
   const console_lines = [];
+  // Every line of the page's console, the test's own scripts' too, from the start.
+  const said = [];
   page.on('console', (message) => {
+    said.push(message.text());
     // The page's own lines, not the browser's (a missing file's 404, say).
     if (message.stackTrace().some((frame) => (frame.url || '').endsWith('/demo.js')))
       console_lines.push({ type: message.type(), text: message.text() });
@@ -253,9 +262,9 @@ async function open_demo(browser, server, name, before_scripts = [], viewport = 
   const page_errors = [];
   page.on('pageerror', (error) => page_errors.push(String(error)));
   await page.evaluateOnNewDocument(frame_counter);
-  for (const script of before_scripts) await page.evaluateOnNewDocument(script);
+  for (const script of before_scripts) await page.evaluateOnNewDocument(...[script].flat());
   await page.goto(server.url(`${name}.html`));
-  return { page, console_lines, page_errors };
+  return { page, console_lines, page_errors, said };
 }
 
 // Waits, polling, for `check` to give a true value, and returns it; fails
