@@ -4,8 +4,8 @@
 #   release_date   prints it, in seconds since 1970: the time of the last
 #                  commit in a git clone of the project; without one (an
 #                  unpacked source tarball), the newest entry's date in
-#                  packaging/changelog or debian/changelog. Status 1 and a
-#                  message when neither is there.
+#                  debian/changelog. Status 1 and a message when neither
+#                  is there.
 release_date() {
     local project date
     project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
@@ -13,7 +13,7 @@ release_date() {
         git -C "$project" log -1 --format=%ct
         return
     fi
-    date=$(sed -n 's/^ -- .*>  //p' "$project/packaging/changelog" "$project/debian/changelog" 2>/dev/null |
+    date=$(sed -n 's/^ -- .*>  //p' "$project/debian/changelog" 2>/dev/null |
            while IFS= read -r line; do date -d "$line" +%s; done | sort -n | tail -1)
     if [ -z "$date" ]; then
         echo "no date for the release files: $project is no git clone and has no changelog;" \
