@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/targets.sh
+. scripts/build-root.sh
 
 dist=${1:?usage: scripts/release-record.sh DIST [TARGET FILE]...}
 : "${SOURCE_DATE_EPOCH:?scripts/release-record.sh needs the SOURCE_DATE_EPOCH the files were made with (./package.sh sets it)}"
@@ -40,7 +41,6 @@ package_lines() {
     done
 }
 on_host() { "$@"; }
-in_root() { in_build_root "$@"; }
 
 # The toolchain's packages and those of the libraries built in, for a file of
 # TARGET; fills toolchain and sources, and query (where to ask dpkg). The
@@ -51,16 +51,14 @@ packages_of() {
     sources=()
     case "$1" in
         amd64)
-            . scripts/build-root.sh
             build_root amd64 >/dev/null
-            query=in_root
+            query=in_build_root
             toolchain=(cmake g++ g++-12 binutils dpkg-dev debhelper libc6-dev)
             sources=(libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev libstdc++-12-dev)
             ;;
         arm64)
-            . scripts/build-root.sh
             build_root arm64 >/dev/null
-            query=in_root
+            query=in_build_root
             # Debian's cross toolchain: its C and C++ libraries are the -cross packages.
             toolchain=(cmake g++-aarch64-linux-gnu g++-12-aarch64-linux-gnu binutils-aarch64-linux-gnu dpkg-dev
                        debhelper libc6-dev-arm64-cross)
@@ -70,9 +68,8 @@ packages_of() {
         source)
             # The Debian source package, made by dpkg-source in the amd64 root
             # (and the same again in the arm64 one): no compiler goes into it.
-            . scripts/build-root.sh
             build_root amd64 >/dev/null
-            query=in_root
+            query=in_build_root
             toolchain=(dpkg-dev xz-utils)
             ;;
         windows)
