@@ -1,10 +1,10 @@
 // demo_bench: measures kavrin and ostrel against their floors, the least code
 // that does the same work, in a private Xvfb, and prints the table of figures.
 // Usage: demo_bench [--short] [--pairs N] [--only kavrin|ostrel] [--self-check]
-//                   [--runtime NAME[=DIR]]...
-// --runtime names an SDL 1.2 runtime to time ostrel's latency on, and the
-// folder of its library (none: the one the loader finds); by default the
-// loader's, named "system".
+//                   [--runtime NAME [--env VAR=VALUE]...]...
+// --runtime names an SDL 1.2 runtime to time ostrel's latency on, and each
+// --env after it a setting of the environment that runs a program on it (none:
+// the loader's own); by default the loader's, named "system".
 // --self-check measures each floor against itself instead: how far the
 // machine's own drift moves the ratios.
 #include "kavrin_bench.h"
@@ -195,17 +195,10 @@ static std::vector<row> measure_ostrel_latency(const bench_settings &settings, b
     const char *program = self_check ? OSTREL_FLOOR_PATH : OSTREL_PATH;
     const server_scope scope;
     write_latency_piece(scope.dir);
-    std::vector<std::pair<std::string, std::map<std::string, std::string>>> runtimes;
-    for (const auto &[name, dir] : settings.runtimes) {
-        std::map<std::string, std::string> env;
-        if (!dir.empty())
-            env["LD_LIBRARY_PATH"] = dir;
-        runtimes.push_back({name, env});
-    }
     constexpr double poll_ms = 50;
     constexpr double chunk_ms = 4096 * 1000.0 / 22050;
     std::vector<row> rows;
-    for (const auto &[name, env] : runtimes) {
+    for (const auto &[name, env] : settings.runtimes) {
         std::vector<double> sound[2], silence[2], queue;
         for (int pair = 0; pair < settings.pairs; ++pair) {
             // Which goes first changes from pair to pair.
@@ -250,7 +243,7 @@ static std::vector<row> measure_ostrel_latency(const bench_settings &settings, b
 static void usage()
 {
     fprintf(stderr, "usage: demo_bench [--short] [--pairs N] [--only kavrin|ostrel] [--self-check] "
-                    "[--runtime NAME[=DIR]]...\n");
+                    "[--runtime NAME [--env VAR=VALUE]...]...\n");
     exit(64);
 }
 
@@ -261,7 +254,7 @@ int main(int argc, char *argv[])
     bool self_check = false;
     int pairs = 0;
     std::string only;
-    std::vector<std::pair<std::string, std::string>> runtimes;
+    decltype(settings.runtimes) runtimes;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--short") == 0) {
             short_run = true;
@@ -271,13 +264,15 @@ int main(int argc, char *argv[])
                 usage();
         } else if (strcmp(argv[i], "--runtime") == 0 && i + 1 < argc) {
             const std::string runtime = argv[++i];
-            const size_t equals = runtime.find('=');
-            if (runtime.empty() || equals == 0)
+            if (runtime.empty())
                 usage();
-            if (equals == std::string::npos)
-                runtimes.push_back({runtime, ""});
-            else
-                runtimes.push_back({runtime.substr(0, equals), runtime.substr(equals + 1)});
+            runtimes.push_back({runtime, {}});
+        } else if (strcmp(argv[i], "--env") == 0 && i + 1 < argc && !runtimes.empty()) {
+            const std::string setting = argv[++i];
+            const size_t equals = setting.find('=');
+            if (equals == 0 || equals == std::string::npos)
+                usage();
+            runtimes.back().second[setting.substr(0, equals)] = setting.substr(equals + 1);
         } else if (strcmp(argv[i], "--self-check") == 0) {
             self_check = true;
         } else if (strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
@@ -292,7 +287,7 @@ int main(int argc, char *argv[])
         settings = {2, 0.3, 0.5, 5, 10, 30, 2, {}};
     if (pairs > 0)
         settings.pairs = pairs;
-    settings.runtimes = runtimes.empty() ? decltype(runtimes){{"system", ""}} : runtimes;
+    settings.runtimes = runtimes.empty() ? decltype(runtimes){{"system", {}}} : runtimes;
     // Mesa's software renderer otherwise starts a thread per processor, and
     // kavrin's pass rate swings two- or threefold from one run to the next.
     setenv("LP_NUM_THREADS", "1", 1);

@@ -13,6 +13,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -113,14 +114,24 @@ double time_press(pulse_recording &recording, F find, const char *what)
     return ms_between(pressed, time_of_frame(arrivals_of(recording), *frame));
 }
 
-// True if the program has mapped an SDL 1.2 library from `dir` (empty: any).
-bool maps_sdl_from(pid_t pid, const std::string &dir)
+// True if the program has mapped an SDL 1.2 library from one of the folders
+// of the search path `dirs` (empty: from any).
+bool maps_sdl_from(pid_t pid, const std::string &dirs)
 {
     const std::string maps = read_file("/proc/" + std::to_string(pid) + "/maps");
-    for (const std::string &line : lines_of(maps))
-        if (line.find("/libSDL-1.2.so") != std::string::npos &&
-            (dir.empty() || line.find(dir + "/") != std::string::npos))
+    for (const std::string &line : lines_of(maps)) {
+        if (line.find("/libSDL-1.2.so") == std::string::npos)
+            continue;
+        if (dirs.empty())
             return true;
+        for (size_t at = 0; at <= dirs.size();) {
+            const size_t colon = std::min(dirs.find(':', at), dirs.size());
+            const std::string dir = dirs.substr(at, colon - at);
+            if (!dir.empty() && line.find(dir + "/") != std::string::npos)
+                return true;
+            at = colon + 1;
+        }
+    }
     return false;
 }
 

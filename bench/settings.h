@@ -2,6 +2,7 @@
 // that only shows the benchmark works.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,6 @@ struct bench_settings {
     int cycles_high = 1000;     // and at the second
     int latency_presses = 5;    // starts and stops of ostrel timed per run on PulseAudio
     // The SDL 1.2 runtimes ostrel's latency is timed on: each one's name and
-    // the folder of its library (empty: the one the loader finds itself).
-    std::vector<std::pair<std::string, std::string>> runtimes;
+    // the environment that runs a program on it (empty: the loader's own).
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> runtimes;
 };

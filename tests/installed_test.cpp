@@ -70,7 +70,7 @@ std::string installed(const std::string &relative)
 std::string bin_subdir() { return on_windows() ? "." : BIN_DIR; }
 std::string doc_subdir() { return on_windows() ? "." : DOC_DIR; }
 std::string sample_subdir() { return on_windows() ? "." : SAMPLE_DIR; }
-std::string program_file(const std::string &name) { return name + (on_windows() ? ".exe" : ""); }
+std::string program_file(const std::string &name) { return name + program_suffix(); }
 
 std::string entry_path(const std::string &program)
 {

@@ -14,12 +14,15 @@ static std::string setting(const char *name, const std::string &fallback)
 
 std::string demo_target()
 {
-    return setting("DEMO_TARGET", "amd64");
+    return setting("DEMO_TARGET", "");
 }
 
 bool on_windows()
 {
-    return demo_target() == "windows";
+    const std::string system = setting("DEMO_SYSTEM", "linux");
+    if (system != "linux" && system != "windows")
+        throw std::invalid_argument("DEMO_SYSTEM must be linux or windows, not " + system);
+    return system == "windows";
 }
 
 bool emulated()
@@ -35,6 +38,11 @@ std::vector<std::string> demo_launcher()
     return {launcher};
 }
 
+std::string program_suffix()
+{
+    return setting("DEMO_PROGRAM_SUFFIX", "");
+}
+
 static std::string programs_dir()
 {
     return setting("DEMO_PROGRAMS_DIR", project_build_dir());
@@ -42,7 +50,7 @@ static std::string programs_dir()
 
 static std::string program_path(const std::string &name)
 {
-    return programs_dir() + "/" + name + "/" + name + (on_windows() ? ".exe" : "");
+    return programs_dir() + "/" + name + "/" + name + program_suffix();
 }
 
 std::string ostrel_path()
@@ -57,7 +65,7 @@ std::string kavrin_path()
 
 std::string fail_set_video_mode_path()
 {
-    return programs_dir() + (on_windows() ? "/interposer/SDL.dll" : "/libfail_set_video_mode.so");
+    return setting("DEMO_INTERPOSER", project_interposer());
 }
 
 std::string sdl_reason_probe_path()
@@ -77,5 +85,10 @@ std::chrono::milliseconds patience(std::chrono::milliseconds native)
 
 std::string eol()
 {
-    return on_windows() ? "\r\n" : "\n";
+    const std::string ending = setting("DEMO_LINE_ENDING", "lf");
+    if (ending == "lf")
+        return "\n";
+    if (ending == "crlf")
+        return "\r\n";
+    throw std::invalid_argument("DEMO_LINE_ENDING must be lf or crlf, not " + ending);
 }

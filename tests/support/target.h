@@ -1,22 +1,34 @@
-// The target whose programs are under test, as the run names it: this
-// machine's own ("amd64"), arm64 Linux run through qemu, or Windows run
-// through Wine. The test programs themselves always run natively, and one
-// test build serves every target: ./test.sh passes a row of the table of
-// targets (targets.txt) to them in the environment:
-//   DEMO_TARGET        the target's name (default "amd64")
-//   DEMO_PROGRAMS_DIR  the build folder of its programs (default: this test
-//                      build's own, which builds the amd64 programs)
-//   DEMO_LAUNCHER      the command that runs one of its programs (default none)
-//   DEMO_PATIENCE      how many times longer than natively to wait (default 1)
+// The target whose programs are under test, as the run names it. The test
+// programs themselves always run natively, and one test build serves every
+// target: ./test.sh passes a row of the table of targets (targets.txt) to them
+// in the environment (target_env in the table's library), and each fact of
+// the row is read from there, never guessed from the target's name:
+//   DEMO_TARGET          the target's name (default none: this test build's
+//                        own programs)
+//   DEMO_SYSTEM          the system its programs are built for: linux or
+//                        windows (default linux, this test build's)
+//   DEMO_PROGRAMS_DIR    the build folder of its programs (default this test
+//                        build's own)
+//   DEMO_PROGRAM_SUFFIX  what ends a program's file name, e.g. ".exe"
+//                        (default none)
+//   DEMO_LINE_ENDING     how its programs end a line of text: lf or crlf
+//                        (default lf)
+//   DEMO_INTERPOSER      its interposer that makes SDL_SetVideoMode fail
+//                        (default this test build's own)
+//   DEMO_LAUNCHER        the command that runs one of its programs (default
+//                        none)
+//   DEMO_PATIENCE        how many times longer than natively to wait
+//                        (default 1)
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-// "amd64", "arm64" or "windows".
+// The target's name, e.g. "arm64"; empty for this test build's own programs.
 std::string demo_target();
 
+// True when the programs are built for Windows (DEMO_SYSTEM).
 bool on_windows();
 
 // True when the programs run through their row's launcher: an emulator
@@ -28,6 +40,9 @@ bool emulated();
 // The command words put before a program to run it on its target (empty
 // natively), e.g. {"qemu-aarch64-static"}.
 std::vector<std::string> demo_launcher();
+
+// What ends the file name of one of the target's programs: "" or ".exe".
+std::string program_suffix();
 
 // The programs of the target: ostrel, kavrin, and the interposer that makes
 // SDL_SetVideoMode fail (a library to preload, or on Windows an SDL.dll to put
@@ -44,6 +59,6 @@ std::string sdl_reason_probe_path();
 // allowance that a result is judged by.
 std::chrono::milliseconds patience(std::chrono::milliseconds native);
 
-// How the programs end a line of text: "\r\n" on Windows, whose C runtime
-// writes text streams so, and "\n" elsewhere.
+// How the programs end a line of text: "\r\n" where their C runtime writes
+// text streams so (Windows), "\n" elsewhere.
 std::string eol();
