@@ -33,9 +33,11 @@ scripts/install-deps.sh --test
 # The one test build, optimized as ./run.sh builds, and never a sanitizer build.
 test_build demo_bench >/dev/null
 # ostrel's latency is timed on each SDL 1.2 runtime of this release, by name,
-# with the folder of any not the release's own.
+# in the environment that runs a program on it.
 runtimes=()
-while read -r name folder; do
-    if [ "$folder" = - ]; then runtimes+=(--runtime "$name"); else runtimes+=(--runtime "$name=$folder"); fi
-done < <(sdl_runtime_folders "$(dpkg --print-architecture)" | awk '$1 != "" && !seen[$1]++')
+for name in $(sdl_runtimes); do
+    sdl_runtime_env "$name"
+    runtimes+=(--runtime "$name")
+    for setting in "${runtime_env[@]}"; do runtimes+=(--env "$setting"); done
+done
 exec "$test_build_dir/bench/demo_bench" "${runtimes[@]}" "$@"
