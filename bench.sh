@@ -10,7 +10,7 @@
 # Other options: --pairs N, --only kavrin|ostrel.
 set -euo pipefail
 cd "$(dirname "$0")"
-. scripts/targets.sh
+. scripts/lib/targets.sh
 
 only=
 previous=
@@ -25,7 +25,7 @@ if [ "$only" = web ]; then
     scripts/install-deps.sh --web
     target_row web
     "$target_build" web >/dev/null
-    scripts/web-test-deps.sh
+    platforms/web/test-deps.sh
     WEB_SITE_DIR="$target_programs/site" exec node tests/web/bench.js "${short[@]}"
 fi
 

@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
 # Makes the release files in dist/:  ./package.sh amd64|arm64|windows|web...
 # Each target's release is made by the command its row in targets.txt names;
-# every Debian package made is then checked by scripts/check-deb.sh (lintian,
+# every Debian package made is then checked by platforms/linux/check-deb.sh (lintian,
 # desktop-file-validate, groff). Then dist/SHA256SUMS and dist/BUILDINFO are
 # written over every release file in dist/ (scripts/release-record.sh).
 # Exit status: 0, all made and clean; 1, a check found something; 2, a target
 # could not be made; 64, a bad target.
 set -euo pipefail
 cd "$(dirname "$0")"
-. scripts/targets.sh
+. scripts/lib/targets.sh
 
 # The same sources make the same release files: every date in them is
 # SOURCE_DATE_EPOCH, which a caller may set and which is otherwise the
-# project's own (scripts/release-date.sh), and the files made get the modes
+# project's own (scripts/lib/release-date.sh), and the files made get the modes
 # of umask 022, whatever the caller's.
 umask 022
-. scripts/release-date.sh
+. scripts/lib/release-date.sh
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(release_date) || exit 2
 fi
@@ -60,4 +60,4 @@ for target in "$@"; do
 done
 
 scripts/release-record.sh dist "${made_all[@]}" || exit 2
-[ ${#debs[@]} -eq 0 ] || scripts/check-deb.sh "${debs[@]}"
+[ ${#debs[@]} -eq 0 ] || platforms/linux/check-deb.sh "${debs[@]}"

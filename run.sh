@@ -14,7 +14,7 @@ case "$program" in
         ;;
 esac
 
-. scripts/steps.sh
+. scripts/lib/steps.sh
 steps_log build/run.log
 # install-deps.sh prints its own steps (none when nothing is missing).
 scripts/install-deps.sh

@@ -11,7 +11,7 @@
 # build/tests/, serves every target.
 set -euo pipefail
 cd "$(dirname "$0")"
-. scripts/targets.sh
+. scripts/lib/targets.sh
 
 usage() {
     echo "usage: ./test.sh [--target $(target_names | paste -sd'|')]" >&2
@@ -40,7 +40,7 @@ if [ "$target_suite" = node ]; then
     target_runtime "$target" "${SDL_RUNTIME:-}" >/dev/null || exit
     scripts/install-deps.sh --web
     "$target_build" "$target"
-    scripts/web-test-deps.sh
+    platforms/web/test-deps.sh
     echo "Running the browser suite for the $target programs in Chromium and Firefox ESR"
     WEB_SITE_DIR="$target_programs/site" exec node --test tests/web/
 fi

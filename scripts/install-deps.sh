@@ -9,15 +9,15 @@
 # and only those that are missing. Runs apt-get as root, or through sudo.
 # Prints one line per step; what apt and dpkg print goes to
 # build/install-deps.log, or to the log of the script that called this one
-# (STEPS_LOG, see scripts/steps.sh).
+# (STEPS_LOG, see scripts/lib/steps.sh).
 set -euo pipefail
-. "$(dirname "$0")/steps.sh"
+. "$(dirname "$0")/lib/steps.sh"
 
 arm64=
 # The second SDL 1.2 runtime, sdl12-compat in a folder of its own
 # (libsdl1.2-compat), where libsdl1.2debian is classic SDL 1.2: Debian 12
 # alone. From Debian 13 on, libsdl1.2debian is sdl12-compat itself, the one
-# runtime of the release (scripts/sdl-runtime.sh).
+# runtime of the release (scripts/lib/sdl-runtime.sh).
 second_runtime=()
 [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ] || second_runtime=(libsdl1.2-compat)
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
@@ -35,7 +35,7 @@ for option in "$@"; do
             ;;
         --package)
             # mmdebstrap makes the build roots dpkg-buildpackage runs in
-            # (scripts/build-root.sh; mount for their mounts); dpkg-dev
+            # (scripts/lib/build-root.sh; mount for their mounts); dpkg-dev
             # names an architecture's GNU type; lintian,
             # desktop-file-validate and groff check the package.
             packages+=(mmdebstrap mount dpkg-dev lintian desktop-file-utils groff-base man-db)
@@ -63,7 +63,7 @@ for option in "$@"; do
             packages+=(git diffoscope-minimal unzip)
             ;;
         --bare)
-            # mmdebstrap makes the bare machine's root (scripts/bare-root.sh).
+            # mmdebstrap makes the bare machine's root (scripts/lib/bare-root.sh).
             packages+=(mmdebstrap)
             ;;
         --web)
@@ -109,7 +109,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 steps_log "$(dirname "$0")/../build/install-deps.log"
-. "$(dirname "$0")/as-root.sh"
+. "$(dirname "$0")/lib/as-root.sh"
 if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \
         as_root dpkg --add-architecture arm64

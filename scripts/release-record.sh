@@ -10,8 +10,8 @@
 # checksum still matches, and one no record is known for is said to be so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/targets.sh
-. scripts/build-root.sh
+. scripts/lib/targets.sh
+. scripts/lib/build-root.sh
 
 dist=${1:?usage: scripts/release-record.sh DIST [TARGET FILE]...}
 : "${SOURCE_DATE_EPOCH:?scripts/release-record.sh needs the SOURCE_DATE_EPOCH the files were made with (./package.sh sets it)}"
@@ -45,7 +45,7 @@ on_host() { "$@"; }
 # The toolchain's packages and those of the libraries built in, for a file of
 # TARGET; fills toolchain and sources, and query (where to ask dpkg). The
 # Debian packages are built in the Debian 12 build root of their architecture
-# (scripts/build-root.sh), with its g++ 12.
+# (scripts/lib/build-root.sh), with its g++ 12.
 packages_of() {
     query=on_host
     sources=()

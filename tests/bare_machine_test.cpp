@@ -4,10 +4,10 @@
 // it, one line per step. The X server runs on this machine and its display
 // reaches into the root, as a desktop's display reaches a program: the test
 // starts run.sh there through the launcher it was built with
-// (scripts/in-bare-root.sh) and drives the window from here.
+// (scripts/ci/in-bare-root.sh) and drives the window from here.
 //
 // BARE_PROJECT is the clone's folder as this machine sees it, inside the copy
-// of the root; scripts/ci-bare-machine.sh sets it. Not part of the suite.
+// of the root; scripts/ci/bare-machine.sh sets it. Not part of the suite.
 #include "pcm.h"
 #include "process.h"
 #include "program_test.h"

@@ -8,7 +8,7 @@
 // package), INSTALLED_ROOT the folder the install was put under (DESTDIR for a
 // staged install, empty for the system itself): paths that the entries name
 // are paths on the system they are installed on, found under that root.
-// scripts/test-deb.sh sets both.
+// platforms/linux/test-release.sh sets both.
 //
 // On Windows, INSTALLED_PREFIX is the unpacked release folder, which holds
 // everything, the DLLs the programs need among it. It has no desktop entries

@@ -10,7 +10,7 @@ set -uo pipefail
 kavrin_test=$1 ostrel_test=$2
 kavrin_exe=${DEMO_PROGRAMS_DIR:?DEMO_PROGRAMS_DIR names the Windows programs\' build}/kavrin/kavrin.exe
 launcher=("${DEMO_LAUNCHER:?DEMO_LAUNCHER names the Wine launcher}")
-base=${WINE_BASE_PREFIX:-$("$(dirname "$(realpath "$0")")/../scripts/wine-prefix.sh")}
+base=${WINE_BASE_PREFIX:-$("$(dirname "$(realpath "$0")")/../platforms/windows/wine-prefix.sh")}
 cache=${base%/*}
 
 # Root may mount in a mount namespace of its own; anyone else, as root of a

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# platforms/linux/package.sh amd64|arm64: makes the Debian package of that
+# architecture, dist/sdl-demos_<version>_<arch>.deb, and the source package it
+# is built from, dist/sdl-demos_<version>.dsc and .tar.xz, with
+# dpkg-buildpackage from debian/, in the cached Debian 12 build root of that
+# architecture (scripts/lib/build-root.sh): amd64 natively, arm64 cross-built
+# (dpkg-buildpackage -a arm64). The source package is the project's tracked
+# files as they are in the work tree, in build/package-<arch>/, where the
+# build's files are left too. The build gets an environment of its own, the
+# same for root and for a user going through sudo: SOURCE_DATE_EPOCH is the
+# caller's, when set, or else dpkg's own, the date of debian/changelog's
+# latest entry. Run through ./package.sh.
+set -euo pipefail
+cd "$(dirname "$(realpath "$0")")/../.."
+. scripts/lib/build-root.sh
+. scripts/lib/targets.sh
+
+arch=${1:?usage: platforms/linux/package.sh amd64|arm64}
+case "$arch" in
+    amd64 | arm64) ;;
+    *)
+        echo "no Debian package for $arch: amd64 or arm64" >&2
+        exit 64
+        ;;
+esac
+if [ "$(dpkg --print-architecture)" != amd64 ]; then
+    echo "the Debian packages are built on an amd64 machine, not $(dpkg --print-architecture)" >&2
+    exit 2
+fi
+version=$(project_version)
+build=$(build_dir "package-$arch")
+source_tree=$build/sdl-demos-$version
+
+scripts/install-deps.sh --package
+build_root "$arch"
+
+rm -rf "$build"
+mkdir -p "$source_tree"
+# git stash create records the work tree's changes to tracked files without
+# touching the tree or the stash; it prints nothing when there are none. It
+# fails, without a word, on an index whose record of the files' times is out
+# of date (after a copy, a chown, a touch): that is brought up to date first.
+git update-index -q --refresh >/dev/null || true
+if ! snapshot=$(git stash create); then
+    echo "cannot package for $arch: git stash create could not record the work tree" >&2
+    exit 2
+fi
+git archive "${snapshot:-HEAD}" | tar -x -C "$source_tree"
+# The modes git knows, whatever the umask: dpkg-source packs them as they are.
+chmod -R u=rwX,go=rX "$source_tree"
+
+# dpkg-buildpackage builds the source package, then the binary one (its
+# dbgsym package left out: nothing ships it).
+environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp DEB_BUILD_OPTIONS="noddebs parallel=$(nproc)")
+[ -z "${SOURCE_DATE_EPOCH:-}" ] || environment+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
+log=$build/dpkg-buildpackage.log
+if ! in_build_root env -i "${environment[@]}" sh -c 'cd "$1" && shift && exec dpkg-buildpackage "$@"' \
+    build "/src/$source_tree" --no-sign --host-arch="$arch" >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "dpkg-buildpackage failed for $arch: its whole output is in $log" >&2
+    exit 2
+fi
+
+mkdir -p dist
+rm -f dist/sdl-demos_*_"$arch".deb dist/sdl-demos_*.dsc dist/sdl-demos_*.tar.xz
+cp "$build/sdl-demos_${version}_$arch.deb" "$build/sdl-demos_$version.dsc" "$build/sdl-demos_$version.tar.xz" dist/
+ls "dist/sdl-demos_${version}_$arch.deb" "dist/sdl-demos_$version.dsc" "dist/sdl-demos_$version.tar.xz"

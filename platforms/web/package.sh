@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Makes dist/sdl-demos-<version>-web.zip: the static site of both demos (the
+# index, a page per demo, each program's JavaScript and WebAssembly, the
+# icons and the sample music), the README, and the licence texts of what is
+# shipped: the demos' own and Emscripten's, whose runtime and C library are
+# built into the programs. Any static file server serves it, e.g.
+#   cd sdl-demos-<version>-web && python3 -m http.server
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/lib/targets.sh
+
+platforms/web/build.sh >/dev/null
+version=$(project_version)
+name=sdl-demos-$version-web
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+folder=$stage/$name
+cp -r "$(build_dir web)/site" "$folder"
+cp README.md "$folder/"
+mkdir -p "$folder/licenses/emscripten"
+cp LICENSE "$folder/licenses/LICENSE"
+cp /usr/share/doc/emscripten/copyright "$folder/licenses/emscripten/copyright"
+
+mkdir -p dist
+scripts/zip-folder.sh "$folder" "dist/$name.zip"
+echo "dist/$name.zip"

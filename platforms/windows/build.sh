@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds ostrel.exe and kavrin.exe for 64-bit Windows into build/windows/, each
+# with the DLLs it needs beside it. The tests run them through
+# platforms/windows/wine-run.sh, the windows row's launcher in targets.txt. It makes no
+# Wine prefix: only running the programs needs one (platforms/windows/wine-prefix.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/lib/targets.sh
+
+deps=$(platforms/windows/build-deps.sh | tail -1)
+out=$(build_dir windows)
+cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/windows/toolchain.cmake" \
+    -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DDEMO_TEST_INTERPOSER=ON >/dev/null
+cmake --build "$out" --parallel "$(nproc)"
+
+for program in ostrel kavrin sdl_reason_probe; do
+    exe=$out/$program/$program.exe
+    subsystem=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^Subsystem\t*//p')
+    case "$subsystem" in
+        *"Windows CUI"*) ;;
+        *) echo "$exe is not a console program: $subsystem" >&2; exit 1 ;;
+    esac
+    platforms/windows/dlls.sh "$deps/bin" "$exe" | while IFS= read -r dll; do
+        cp -p "$dll" "$out/$program/"
+    done
+done

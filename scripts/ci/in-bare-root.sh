@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs a command in a copy of a bare machine's root (scripts/lib/bare-root.sh),
+# the one BARE_ROOT names, as that machine's administrator (root): the tests'
+# launcher in scripts/ci/bare-machine.sh, and its own way in. Needs root.
+# What reaches in from this machine: the X server's sockets (/tmp/.X11-unix),
+# as a desktop's display reaches a program, unless BARE_OWN_X=1 (the root
+# then keeps its own, for the X servers that the suite run in it starts: one
+# there sees no display of this machine's to take); the tests' temporary
+# folder (TMPDIR) at the same path, where they keep a program's output and
+# sound; caches that only save work done before: of the packages that the
+# bare machine's apt has downloaded (its own for each release, not this
+# machine's: an apt at work here holds that one's lock, and apt in the root
+# would fail on it), and ccache's for the builds there; and of the environment
+# only DISPLAY, TEST_JOBS and the variables of SDL, Mesa and llvmpipe. A path
+# under BARE_ROOT, as a word of the command or the current folder, is taken
+# as the same path inside the root.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "in-bare-root.sh: needs root (chroot and mounts): run it with sudo" >&2
+    exit 2
+fi
+root=$(realpath "${BARE_ROOT:?BARE_ROOT names the copy of the bare root to run in}")
+if [ ! -x "$root/usr/bin/apt-get" ]; then
+    echo "in-bare-root.sh: $root is not a Debian root" >&2
+    exit 2
+fi
+tmp=$(realpath "${TMPDIR:-/tmp}")
+release=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}")
+caches=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
+downloads=$caches/bare-apt-archives-$release
+compiler_cache=$caches/bare-ccache-$release
+mkdir -p "$downloads/partial" "$compiler_cache"
+own_x=${BARE_OWN_X:-}
+
+inside() {
+    case "$1" in
+        "$root") echo / ;;
+        "$root"/*) echo "${1#"$root"}" ;;
+        *) echo "$1" ;;
+    esac
+}
+words=()
+for word in "$@"; do
+    words+=("$(inside "$word")")
+done
+
+environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8)
+while IFS= read -r name; do
+    environment+=("$name=${!name}")
+done < <(compgen -e | grep -E '^(DISPLAY|TEST_JOBS|SDL_.*|LIBGL_.*|MESA_.*|GALLIUM_.*|LP_.*)$' || true)
+
+# The mounts live in a private mount namespace and end with it; every step
+# execs the next, so the command keeps this process's id.
+exec unshare --mount --propagation private -- sh -euc '
+    root=$1 tmp=$2 downloads=$3 compiler_cache=$4 own_x=$5 cwd=$6
+    shift 6
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    mkdir -p "$root/tmp/.X11-unix" "$root$tmp" "$root/var/cache/apt/archives" "$root/root/.cache/sdl-demos/ccache"
+    [ -n "$own_x" ] || mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    [ "$tmp" = /tmp ] || mount --bind "$tmp" "$root$tmp"
+    mount --bind "$downloads" "$root/var/cache/apt/archives"
+    mount --bind "$compiler_cache" "$root/root/.cache/sdl-demos/ccache"
+    exec chroot "$root" sh -c "cd \"\$0\" && exec env -i \"\$@\"" "$cwd" "$@"
+' in-bare-root "$root" "$tmp" "$downloads" "$compiler_cache" "$own_x" "$(inside "$PWD")" "${environment[@]}" "${words[@]}"

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The reliability checks of CI, in build/clang, build/asan and build/tsan: both programs and their tests built
+# warning-free by clang++ and g++, clang-tidy and cppcheck finding nothing,
+# the whole end-to-end suite under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and ostrel's threading tests under
+# ThreadSanitizer, and a minute of fuzzing ostrel's music load
+# (scripts/ci/fuzz-music.sh). Any sanitizer report from any process fails the run.
+# First, every relative link of the README and docs/ must resolve
+# (scripts/ci/check-links.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/lib/targets.sh
+root=$PWD
+jobs=$(nproc)
+
+scripts/install-deps.sh --test --analysis
+
+echo "== the README's and docs/'s links"
+scripts/ci/check-links.sh
+
+compiler_cache
+configure() { # build-dir, then extra cmake arguments
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+        -DCMAKE_CXX_FLAGS=-Werror "${compiler_cache[@]}" "$@" >/dev/null
+}
+build() { # build-dir [target...]: all of it, or only the targets named
+    local dir=$1
+    shift
+    cmake --build "$dir" --parallel "$jobs" ${1:+--target "$@"}
+}
+
+echo "== clang++ build, warnings as errors"
+configure build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+build build/clang
+
+# The project's own sources, as compiled: no generated or system files.
+sources=$(python3 - <<'EOF'
+import json, os
+root = os.getcwd()
+seen = sorted({e["file"] for e in json.load(open("build/clang/compile_commands.json"))})
+print("\n".join(f for f in seen
+                if f.startswith(root + "/") and not os.path.relpath(f, root).startswith("build/")))
+EOF
+)
+
+echo "== clang-tidy ($(echo "$sources" | wc -l) files; checks in .clang-tidy)"
+# shellcheck disable=SC2086 # one path a line, none with a space
+scripts/ci/clang-tidy-cached.py build/clang $sources
+
+echo "== cppcheck"
+cppcheck --quiet --project=build/clang/compile_commands.json -i build/clang \
+    --enable=warning,performance,portability --library=googletest \
+    --suppress=missingIncludeSystem --inline-suppr --error-exitcode=1 -j "$jobs"
+
+# Every sanitizer writes its reports to files here, one per process, so that a
+# report from a program whose exit status no test looks at still fails the run.
+reports=$root/build/asan/sanitizer-reports
+check_reports() {
+    if compgen -G "$reports/*" >/dev/null; then
+        echo "Sanitizer reports:" >&2
+        cat "$reports"/* >&2
+        exit 1
+    fi
+}
+
+echo "== g++ AddressSanitizer + UndefinedBehaviorSanitizer build, the whole suite"
+configure build/asan -DSANITIZE=address
+build build/asan
+rm -rf "$reports" && mkdir -p "$reports"
+# Mesa unloads its DRI driver as a program closes its display, before the leak
+# checker runs: what the driver still held would then look leaked, with no
+# names to tell whose it was. Loading the driver from the start keeps it mapped.
+dri_driver=$(dpkg -L "libgl1-mesa-dri:$(dpkg --print-architecture)" | grep '/swrast_dri\.so$' | head -n 1)
+(
+    export ASAN_OPTIONS="halt_on_error=1:exitcode=66:detect_leaks=1:verify_asan_link_order=0:log_path=$reports/asan"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66:log_path=$reports/ubsan"
+    export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+    export LD_PRELOAD=$dri_driver
+    # The sanitizer builds' own programs are the amd64 row's.
+    ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --label-exclude "$(target_labels_excluded amd64)"
+)
+check_reports
+
+echo "== g++ ThreadSanitizer build, ostrel's threading tests"
+reports=$root/build/tsan/sanitizer-reports
+configure build/tsan -DSANITIZE=thread
+# Only what those tests run: their labels' targets.
+build build/tsan labelled_threading labelled_in_process
+rm -rf "$reports" && mkdir -p "$reports"
+(
+    export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$reports/tsan"
+    ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --label-regex '^(threading|in_process)$'
+)
+check_reports
+
+echo "== libFuzzer over ostrel's music load, for a minute"
+scripts/ci/fuzz-music.sh
+echo "== reliability checks passed"
