@@ -1,13 +1,24 @@
-# Sourced by ./test.sh, ./package.sh, .ci/run and the scripts they call: the
-# table of targets (targets.txt) and the one rule for build folders.
+# Sourced by ./test.sh, ./package.sh, .ci/run and the commands they call: the
+# table of targets, targets.txt, its one reader. Every call reads the whole
+# table and stops at its first fault, with the line and what is wrong, status
+# 65: a field it does not know, one written twice, one a row must have and
+# lacks, a value it cannot take, two rows of one name, or other than one row
+# without a build (the machine's).
 #   target_names             prints the targets, one a line, in the table's order
-#   target_row NAME          sets target_programs, target_build,
-#                            target_launcher, target_patience, target_runtimes
-#                            (an array: the row's runtimes this machine has,
-#                            the release's own first), target_suite,
-#                            target_package and target_release (paths in the
-#                            project made absolute, - made empty); status 64
-#                            and a message for a target the table lacks
+#   target_machine           prints the target whose programs the test build
+#                            makes: the row without a build, this machine's
+#   target_row NAME          sets, from its row, target_system,
+#                            target_architecture, target_programs (its
+#                            folder, absolute), target_build,
+#                            target_program_suffix, target_line_ending,
+#                            target_interposer (absolute), target_launcher,
+#                            target_patience, target_runtimes (an array: the
+#                            row's runtimes this machine has, the release's
+#                            own first), target_suite, target_package and
+#                            target_release_test (commands: a path in the
+#                            project made absolute); a field the row leaves
+#                            out is empty (target_patience 1); status 64 and a
+#                            message for a target the table lacks
 #   target_runtime NAME [RUNTIME]
 #                            prints the runtime the tests of NAME's programs
 #                            run on: RUNTIME (compat made this machine's
@@ -16,64 +27,173 @@
 #                            has no such runtime for them
 #   target_env NAME RUNTIME  fills the array target_env with the environment
 #                            that runs the tests on NAME's programs on RUNTIME
+#                            (the DEMO_ settings of tests/support/target.h)
+#   target_each_runtime NAME COMMAND...
+#                            runs COMMAND in that environment on each of the
+#                            row's runtimes this machine has, saying which;
+#                            stops at the first that fails, with its status
 #   target_labels_excluded NAME
 #                            prints the CTest label regex of the tests that
 #                            do not run for NAME's programs: in_process (a
 #                            module built here, run in-process) unless the
 #                            test build makes NAME's programs, and
 #                            only_OTHER for every other row
-#   build_dir NAME           prints the build folder NAME: build/NAME
-#   test_build [TARGET...]   configures the one test build, build/tests (never
-#                            a sanitizer build), and
-#                            builds it (only TARGET... if given); sets
-#                            test_build_dir
-#   compiler_cache           fills the array compiler_cache with the cmake
-#                            options that send a build for this machine (the
-#                            test build, the clang and sanitizer builds)
-#                            through ccache, where it is installed
-#   project_version          prints the project's version, from CMakeLists.txt
+# A test may point targets_table at a table of its own after sourcing this.
 targets_project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
 targets_table=$targets_project/targets.txt
 . "$targets_project/scripts/lib/sdl-runtime.sh"
+. "$targets_project/scripts/lib/build.sh"
 
-target_names() {
-    awk '!/^#/ && NF { print $1 }' "$targets_table"
+# targets_read names | machine | row NAME: checks the whole table, then prints
+# the names, the machine's row's name, or NAME's fields ("field<TAB>value").
+targets_read() {
+    awk -v mode="$1" -v name="${2:-}" -v table="$(basename "$targets_table")" '
+        function fault(line, text) {
+            printf "%s:%d: %s\n", table, line, text > "/dev/stderr"
+            failed = 1
+            exit 65
+        }
+        function known(f) {
+            return f ~ /^(target|system|architecture|programs|build|program-suffix|line-ending|interposer|launcher|patience|runtimes|suite|package|release-test)$/
+        }
+        # Checks the stanza that ends here, started at line "at".
+        function close_stanza(   f, i, required, n) {
+            if (!open)
+                return
+            open = 0
+            if (!("target" in field))
+                fault(at, "this row has no \"target\": every row is named")
+            t = field["target"]
+            if (t !~ /^[a-z0-9_-]+$/)
+                fault(line_of["target"], "the target \"" t "\" is not a name of a-z, 0-9, - and _")
+            if (t in seen)
+                fault(line_of["target"], "a second row named \"" t "\" (the first at line " seen[t] ")")
+            seen[t] = line_of["target"]
+            n = split("system runtimes suite package release-test", required, " ")
+            for (i = 1; i <= n; i++)
+                if (!(required[i] in field))
+                    fault(at, "the row \"" t "\" has no \"" required[i] "\"")
+            if (field["system"] !~ /^(linux|windows|web)$/)
+                fault(line_of["system"], "system \"" field["system"] "\": linux, windows or web")
+            if (field["suite"] !~ /^(ctest|node)$/)
+                fault(line_of["suite"], "suite \"" field["suite"] "\": ctest or node")
+            if (field["suite"] == "ctest" && !("line-ending" in field))
+                fault(at, "the row \"" t "\" has no \"line-ending\", which its ctest suite needs")
+            if (("line-ending" in field) && field["line-ending"] !~ /^(lf|crlf)$/)
+                fault(line_of["line-ending"], "line-ending \"" field["line-ending"] "\": lf or crlf")
+            if (("patience" in field) && field["patience"] !~ /^[1-9][0-9]*$/)
+                fault(line_of["patience"], "patience \"" field["patience"] "\": a whole number of 1 or more")
+            if (("build" in field) != ("programs" in field))
+                fault(at, "the row \"" t "\" has a \"build\" or a \"programs\" folder without the other")
+            if (!("build" in field)) {
+                if (machine != "")
+                    fault(at, "the rows \"" machine "\" and \"" t "\" both have no build: only one row'"'"'s programs are the test build'"'"'s")
+                machine = t
+            }
+            order[++rows] = t
+            if (t == name)
+                for (f in field)
+                    picked = picked f "\t" field[f] "\n"
+            split("", field)
+            split("", line_of)
+        }
+        /^#/ { next }
+        /^[[:space:]]*$/ { close_stanza(); next }
+        {
+            if (!match($0, /^[a-z][a-z-]*:[[:space:]]*/))
+                fault(NR, "not a \"field: value\" line: " $0)
+            f = substr($0, 1, RLENGTH)
+            sub(/:[[:space:]]*$/, "", f)
+            value = substr($0, RLENGTH + 1)
+            sub(/[[:space:]]+$/, "", value)
+            if (!known(f))
+                fault(NR, "no field \"" f "\" is known (the fields are in the comment atop the table)")
+            if (value == "")
+                fault(NR, "\"" f "\" has no value: a field left out is none")
+            if (!open) {
+                open = 1
+                at = NR
+            }
+            if (f in field)
+                fault(NR, "\"" f "\" a second time in one row (first at line " line_of[f] ")")
+            field[f] = value
+            line_of[f] = NR
+        }
+        END {
+            if (failed)
+                exit 65
+            close_stanza()
+            if (failed)
+                exit 65
+            if (machine == "")
+                fault(NR, "no row without a build: one row'"'"'s programs are the test build'"'"'s")
+            if (mode == "names")
+                for (i = 1; i <= rows; i++)
+                    print order[i]
+            else if (mode == "machine")
+                print machine
+            else if (!(name in seen)) {
+                list = order[1]
+                for (i = 2; i <= rows; i++)
+                    list = list " " order[i]
+                printf "no target \"%s\": the targets are %s\n", name, list > "/dev/stderr"
+                exit 64
+            } else
+                printf "%s", picked
+        }' "$targets_table"
 }
 
-# A command of the table: a path in the project made absolute, - none.
+target_names() {
+    targets_read names
+}
+
+target_machine() {
+    targets_read machine
+}
+
+# A command of the table: a path in the project made absolute.
 target_command() {
     case "$1" in
-        -) echo ;;
         */*) echo "$targets_project/$1" ;;
         *) echo "$1" ;;
     esac
 }
 
 target_row() {
-    local row
-    row=$(awk -v name="$1" '!/^#/ && $1 == name' "$targets_table")
-    if [ -z "$row" ]; then
-        echo "no target \"$1\": the targets are $(target_names | paste -sd' ')" >&2
-        return 64
-    fi
-    local name programs build launcher runtimes package release
-    read -r name programs build launcher target_patience runtimes target_suite package release <<<"$row"
-    target_programs=$targets_project/$programs
-    target_build=$(target_command "$build")
-    target_launcher=$(target_command "$launcher")
-    target_package=$(target_command "$package")
-    target_release=$(target_command "$release")
-    local listed here
-    IFS=, read -r -a listed <<<"$runtimes"
+    local fields field value
+    fields=$(targets_read row "$1") || return
+    target_system= target_architecture= target_programs= target_build= target_program_suffix=
+    target_line_ending= target_interposer= target_launcher= target_patience=1 target_suite=
+    target_package= target_release_test=
+    local listed=()
+    while IFS=$'\t' read -r field value; do
+        case "$field" in
+            system) target_system=$value ;;
+            architecture) target_architecture=$value ;;
+            programs) target_programs=$targets_project/$value ;;
+            build) target_build=$(target_command "$value") ;;
+            program-suffix) target_program_suffix=$value ;;
+            line-ending) target_line_ending=$value ;;
+            interposer) target_interposer=$value ;;
+            launcher) target_launcher=$(target_command "$value") ;;
+            patience) target_patience=$value ;;
+            runtimes) read -r -a listed <<<"$value" ;;
+            suite) target_suite=$value ;;
+            package) target_package=$(target_command "$value") ;;
+            release-test) target_release_test=$(target_command "$value") ;;
+        esac
+    done <<<"$fields"
+    # The row without a build is the test build's.
+    [ -n "$target_build" ] || target_programs=$targets_project/$test_build_folder
+    [ -z "$target_interposer" ] || target_interposer=$target_programs/$target_interposer
     target_runtimes=("${listed[@]}")
     # A row whose programs run on this machine's SDL 1.2, rather than on one
     # their release ships (Windows) or the browser's, lists sdl12-compat.
     target_machine_sdl=
-    [[ "$runtimes" != *compat-* ]] || target_machine_sdl=1
+    [[ "${listed[*]}" != *compat-* ]] || target_machine_sdl=1
     if [ -n "$target_machine_sdl" ]; then
         # In the order of this machine's runtimes: its release's own first.
-        here=$(sdl_runtimes)
-        mapfile -t target_runtimes < <(grep -Fx -f <(printf '%s\n' "${listed[@]}") <<<"$here")
+        mapfile -t target_runtimes < <(grep -Fx -f <(printf '%s\n' "${listed[@]}") <<<"$(sdl_runtimes)")
     fi
 }
 
@@ -106,50 +226,31 @@ target_env() {
     else
         runtime_env=(SDL_RUNTIME="$2")
     fi
-    target_env=(DEMO_TARGET="$1" DEMO_PROGRAMS_DIR="$target_programs" DEMO_LAUNCHER="$target_launcher"
+    target_env=(DEMO_TARGET="$1" DEMO_SYSTEM="$target_system" DEMO_PROGRAMS_DIR="$target_programs"
+                DEMO_PROGRAM_SUFFIX="$target_program_suffix" DEMO_LINE_ENDING="$target_line_ending"
+                DEMO_INTERPOSER="$target_interposer" DEMO_LAUNCHER="$target_launcher"
                 DEMO_PATIENCE="$target_patience" "${runtime_env[@]}")
+}
+
+target_each_runtime() {
+    local name=$1 runtime runtimes
+    shift
+    target_row "$name" || return
+    runtimes=("${target_runtimes[@]}")
+    for runtime in "${runtimes[@]}"; do
+        target_env "$name" "$runtime" || return
+        echo "The $name programs on the $runtime SDL 1.2 runtime"
+        env "${target_env[@]}" "$@" || return
+    done
 }
 
 target_labels_excluded() {
     target_row "$1" || return
-    local excluded=() other
+    local excluded=() other names
     [ -z "$target_build" ] || excluded+=(in_process)
-    for other in $(target_names); do
+    names=$(target_names) || return
+    for other in $names; do
         [ "$other" = "$1" ] || excluded+=("only_$other")
     done
     echo "^($(IFS='|'; echo "${excluded[*]}"))\$"
-}
-
-build_dir() {
-    echo "build/$1"
-}
-
-# ccache keys each object by the compiler, its options and the preprocessed
-# source, so only what changed is compiled again, in a clone at any place:
-# paths under the project count relative to it (CCACHE_BASEDIR), and the build
-# folder is left out of the key (CCACHE_NOHASHDIR), as the objects do not
-# carry it: the project's paths in their debug information are written
-# relative to the project (-ffile-prefix-map, in compiler_cache's flags). Its
-# cache is kept beside the project's others. The release builds do without it.
-compiler_cache() {
-    compiler_cache=()
-    command -v ccache >/dev/null || return 0
-    export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos/ccache}
-    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
-    export CCACHE_BASEDIR=$targets_project CCACHE_NOHASHDIR=true
-    compiler_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-}
-
-test_build() {
-    test_build_dir=$targets_project/$(build_dir tests)
-    local targets=()
-    [ $# -eq 0 ] || targets=(--target "$@")
-    compiler_cache
-    cmake -S "$targets_project" -B "$test_build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-        -DSANITIZE= "${compiler_cache[@]}" >/dev/null
-    cmake --build "$test_build_dir" --parallel "$(nproc)" "${targets[@]}"
-}
-
-project_version() {
-    sed -n 's/^project(sdl_demos VERSION \([^ ]*\)$/\1/p' "$targets_project/CMakeLists.txt"
 }
