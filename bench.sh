@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 
 only=
 previous=

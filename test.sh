@@ -2,7 +2,8 @@
 # Builds the demos and their tests and runs the whole suite. The tests start
 # their own X server (Xvfb) and record sound with SDL's disk audio driver or
 # from a private PulseAudio of their own, so no display or sound card is needed.
-#   ./test.sh                      the programs built for this machine (amd64)
+#   ./test.sh                      the programs built for this machine (its row in
+#                                  targets.txt: the one the test build makes)
 #   ./test.sh --target arm64       arm64 Linux programs, run through qemu
 #   ./test.sh --target windows     64-bit Windows programs, run through Wine
 #   ./test.sh --target web         both built for the web, run in Chromium and Firefox ESR
@@ -12,12 +13,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 
 usage() {
     echo "usage: ./test.sh [--target $(target_names | paste -sd'|')]" >&2
     exit 64
 }
-target=amd64
+target=$(target_machine) || exit
 while [ $# -gt 0 ]; do
     case "$1" in
         --target)

@@ -4,7 +4,7 @@
 # picture is still what kavrin draws: run this again when the scene changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib/targets.sh
+. scripts/lib/build.sh
 
 scripts/install-deps.sh --test
 test_build kavrin_screenshot kavrin >/dev/null

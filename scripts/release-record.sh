@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 . scripts/lib/build-root.sh
 
 dist=${1:?usage: scripts/release-record.sh DIST [TARGET FILE]...}
@@ -121,7 +122,8 @@ record() {
     if [ "$target" = windows ]; then
         # The DLLs' sources, as the zip's README.txt names them.
         echo "Sources:"
-        sed 's/^ */ /' "$(build_dir windows)/dll-sources.txt"
+        target_row "$target"
+        sed 's/^ */ /' "$target_programs/dll-sources.txt"
     elif [ ${#sources[@]} -gt 0 ]; then
         echo "Sources:"
         package_lines "$query" "${sources[@]}"

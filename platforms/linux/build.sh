@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds both demos for arm64 Linux into build/arm64/, with Debian's cross
+# platforms/linux/build.sh arm64: builds both demos for the target's
+# architecture, arm64 Linux, into its row's programs folder, with Debian's cross
 # toolchain (platforms/linux/toolchain-arm64.cmake) inside the cached Debian 12 arm64
 # build root of scripts/lib/build-root.sh. Installs on this machine only what runs the
 # arm64 programs (qemu and the arm64 runtime libraries: install-deps.sh
@@ -13,11 +14,19 @@ cd "$(dirname "$(realpath "$0")")/../.."
 . scripts/lib/build-root.sh
 . scripts/lib/targets.sh
 
-build_dir=$(build_dir arm64)
+target=${1:?usage: platforms/linux/build.sh TARGET (a row of targets.txt built for Linux here)}
+target_row "$target"
+arch=$target_architecture
+if [ "$target_system" != linux ] || [ -z "$arch" ] || [ -z "$target_build" ]; then
+    echo "platforms/linux/build.sh builds no $target: its row is no Linux architecture built here" >&2
+    exit 64
+fi
+# The folder as the build root sees the project, at /src.
+build_dir=${target_programs#"$targets_project/"}
 
-scripts/install-deps.sh --arm64
-build_root arm64
+scripts/install-deps.sh "--$arch"
+build_root "$arch"
 in_build_root cmake -S /src -B "/src/$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DCMAKE_TOOLCHAIN_FILE=/src/platforms/linux/toolchain-arm64.cmake -DDEMO_TEST_INTERPOSER=ON >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="/src/platforms/linux/toolchain-$arch.cmake" -DDEMO_TEST_INTERPOSER=ON >/dev/null
 in_build_root cmake --build "/src/$build_dir" --parallel "$(nproc)"
-echo "arm64 programs: $build_dir/ostrel/ostrel and $build_dir/kavrin/kavrin"
+echo "$target programs: $build_dir/ostrel/ostrel and $build_dir/kavrin/kavrin"

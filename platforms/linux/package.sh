@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # platforms/linux/package.sh amd64|arm64: makes the Debian package of that
-# architecture, dist/sdl-demos_<version>_<arch>.deb, and the source package it
+# target's architecture (its row's), dist/sdl-demos_<version>_<arch>.deb, and the source package it
 # is built from, dist/sdl-demos_<version>.dsc and .tar.xz, with
 # dpkg-buildpackage from debian/, in the cached Debian 12 build root of that
 # architecture (scripts/lib/build-root.sh): amd64 natively, arm64 cross-built
@@ -14,15 +14,15 @@ set -euo pipefail
 cd "$(dirname "$(realpath "$0")")/../.."
 . scripts/lib/build-root.sh
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 
-arch=${1:?usage: platforms/linux/package.sh amd64|arm64}
-case "$arch" in
-    amd64 | arm64) ;;
-    *)
-        echo "no Debian package for $arch: amd64 or arm64" >&2
-        exit 64
-        ;;
-esac
+target=${1:?usage: platforms/linux/package.sh TARGET (a row of targets.txt with an architecture)}
+target_row "$target"
+arch=$target_architecture
+if [ -z "$arch" ]; then
+    echo "no Debian package for $target: its row in targets.txt names no architecture" >&2
+    exit 64
+fi
 if [ "$(dpkg --print-architecture)" != amd64 ]; then
     echo "the Debian packages are built on an amd64 machine, not $(dpkg --print-architecture)" >&2
     exit 2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # platforms/linux/test-release.sh amd64|arm64: the Debian package that ./package.sh made
-# for that architecture, installed here with apt and run by
+# for that target's architecture, installed here with apt and run by
 # tests/installed_test from its desktop entries, on every SDL 1.2 runtime of
 # its row in targets.txt that this machine has (the arm64 programs through
 # the row's launcher, qemu), then removed again, so that the next run starts
@@ -12,12 +12,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 . scripts/lib/as-root.sh
 
-arch=${1:?usage: platforms/linux/test-release.sh amd64|arm64}
-target_row "$arch"
+target=${1:?usage: platforms/linux/test-release.sh TARGET (a row of targets.txt with an architecture)}
+target_row "$target"
+arch=$target_architecture
+[ -n "$arch" ] || { echo "no Debian package for $target: its row in targets.txt names no architecture" >&2; exit 64; }
 deb=dist/sdl-demos_$(project_version)_$arch.deb
-[ -f "$deb" ] || { echo "no $deb: ./package.sh $arch makes it" >&2; exit 2; }
+[ -f "$deb" ] || { echo "no $deb: ./package.sh $target makes it" >&2; exit 2; }
 # Another architecture's programs run through its launcher, on its runtime libraries.
 deps=(--test --package)
 [ "$arch" = "$(dpkg --print-architecture)" ] || deps+=("--$arch")
@@ -28,12 +31,8 @@ installed_test=$test_build_dir/tests/installed_test
 # Runs the installed-demo tests on each runtime, for the install under the
 # root given (empty: the system itself); the package's prefix is /usr.
 run_installed_test() {
-    local runtime
-    for runtime in "${target_runtimes[@]}"; do
-        target_env "$arch" "$runtime"
-        echo "Installed $arch demos under ${1:-/}, on the $runtime SDL 1.2 runtime"
-        env "${target_env[@]}" INSTALLED_ROOT="$1" INSTALLED_PREFIX=/usr "$installed_test"
-    done
+    echo "Installed $target demos under ${1:-/}"
+    target_each_runtime "$target" env INSTALLED_ROOT="$1" INSTALLED_PREFIX=/usr "$installed_test"
 }
 
 remove_package() {

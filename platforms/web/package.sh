@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes dist/sdl-demos-<version>-web.zip: the static site of both demos (the
+# platforms/web/package.sh web: makes dist/sdl-demos-<version>-web.zip: the static site of both demos (the
 # index, a page per demo, each program's JavaScript and WebAssembly, the
 # icons and the sample music), the README, and the licence texts of what is
 # shipped: the demos' own and Emscripten's, whose runtime and C library are
@@ -8,15 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 
-platforms/web/build.sh >/dev/null
+target=${1:?usage: platforms/web/package.sh TARGET (web)}
+target_row "$target"
+"$target_build" "$target" >/dev/null
 version=$(project_version)
 name=sdl-demos-$version-web
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder=$stage/$name
-cp -r "$(build_dir web)/site" "$folder"
+cp -r "$target_programs/site" "$folder"
 cp README.md "$folder/"
 mkdir -p "$folder/licenses/emscripten"
 cp LICENSE "$folder/licenses/LICENSE"

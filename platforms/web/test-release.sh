@@ -6,9 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 
+target=${1:?usage: platforms/web/test-release.sh TARGET [ZIP] (web)}
+target_row "$target"
 zip=${2:-dist/sdl-demos-$(project_version)-web.zip}
-[ -f "$zip" ] || { echo "no $zip: ./package.sh web makes it" >&2; exit 2; }
+[ -f "$zip" ] || { echo "no $zip: ./package.sh $target makes it" >&2; exit 2; }
 
 unpacked=$(mktemp -d)
 server=

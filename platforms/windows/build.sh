@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds ostrel.exe and kavrin.exe for 64-bit Windows into build/windows/, each
+# platforms/windows/build.sh windows: builds ostrel.exe and kavrin.exe for
+# 64-bit Windows into the row's programs folder (build/windows/), each
 # with the DLLs it needs beside it. The tests run them through
 # platforms/windows/wine-run.sh, the windows row's launcher in targets.txt. It makes no
 # Wine prefix: only running the programs needs one (platforms/windows/wine-prefix.sh).
@@ -7,8 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
 
+target=${1:?usage: platforms/windows/build.sh TARGET (windows)}
+target_row "$target"
 deps=$(platforms/windows/build-deps.sh | tail -1)
-out=$(build_dir windows)
+out=$target_programs
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/windows/toolchain.cmake" \
     -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DDEMO_TEST_INTERPOSER=ON >/dev/null

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Makes dist/sdl-demos-<version>-windows-x86_64.zip: ostrel.exe and kavrin.exe,
+# platforms/windows/package.sh windows: makes dist/sdl-demos-<version>-windows-x86_64.zip: ostrel.exe and kavrin.exe,
 # the DLLs they need that Windows does not ship, the sample music, a page for
 # Windows users (README.txt) with a starter for each program, and the licence
 # texts of everything shipped, in one folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 
-platforms/windows/build.sh >/dev/null
+target=${1:?usage: platforms/windows/package.sh TARGET (windows)}
+target_row "$target"
+"$target_build" "$target" >/dev/null
 deps=$(platforms/windows/build-deps.sh | tail -1)
 version=$(project_version)
 name=sdl-demos-$version-windows-x86_64
@@ -21,7 +24,7 @@ mkdir -p "$folder/licenses"
 # binutils; otherwise the time of the strip): the programs get the release's
 # date, each DLL its own (see below).
 for program in ostrel kavrin; do
-    "$strip" -o "$folder/$program.exe" "$(build_dir windows)/$program/$program.exe"
+    "$strip" -o "$folder/$program.exe" "$target_programs/$program/$program$target_program_suffix"
 done
 # The source package each DLL is built from, whose licence goes with it.
 source_of() {
@@ -36,7 +39,7 @@ source_of() {
 # Each DLL keeps the date it was linked with, its source package's
 # (platforms/windows/build-deps.sh); the page names the package and its
 # version, and so does the release record (scripts/release-record.sh).
-dll_sources=$(build_dir windows)/dll-sources.txt
+dll_sources=$target_programs/dll-sources.txt
 platforms/windows/dlls.sh "$deps/bin" "$folder/ostrel.exe" "$folder/kavrin.exe" | LC_ALL=C sort | while IFS= read -r dll; do
     src=$(source_of "${dll##*/}")
     read -r _ version date < <(awk -v src="$src" '$1 == src' "$deps/sources.txt") || {

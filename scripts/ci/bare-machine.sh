@@ -11,7 +11,8 @@
 #    (tests/bare_machine_test). On a release other than this machine's, the
 #    clone's ./test.sh then runs the whole suite there, on the release's own
 #    SDL 1.2, with X servers of its own in the root.
-#  - In another fresh copy, the amd64 Debian package made here installed with
+#  - In another fresh copy, the Debian package of this machine's row in
+#    targets.txt (the one the test build makes), made here, installed with
 #    apt and nothing else, its programs started from their desktop entries
 #    (tests/installed_test).
 # The tests run here and start the programs in the root through
@@ -22,6 +23,7 @@ cd "$(dirname "$0")/../.."
 . scripts/lib/bare-root.sh
 . scripts/lib/steps.sh
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 . scripts/lib/as-root.sh
 
 releases=("${@:-bookworm}")
@@ -33,10 +35,12 @@ clean_machines() { as_root rm -rf "$PWD/$build"/machine-*; }
 clean_machines
 trap clean_machines EXIT
 
-step "Making the amd64 package: ./package.sh amd64" "Its messages are in the log." ./package.sh amd64
-deb=dist/sdl-demos_$(project_version)_amd64.deb
+machine=$(target_machine)
+target_row "$machine"
+step "Making the $machine package: ./package.sh $machine" "Its messages are in the log." ./package.sh "$machine"
+deb=dist/sdl-demos_$(project_version)_$target_architecture.deb
 # The tests, from the one test build.
-step "Building the tests in $(build_dir tests)/" "The log says what CMake or the compiler found." \
+step "Building the tests in $test_build_folder/" "The log says what CMake or the compiler found." \
     test_build bare_machine_test installed_test
 own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
@@ -57,7 +61,7 @@ check_release() {
     # runs them there; the tests and the root share a temporary folder.
     tests_runtime=classic
     [ "$root_runtime" = classic ] || tests_runtime=compat
-    target_env amd64 "$tests_runtime"
+    target_env "$machine" "$tests_runtime"
     tests_env=("${target_env[@]}" SDL_RUNTIME="$root_runtime" DEMO_LAUNCHER="$PWD/scripts/ci/in-bare-root.sh"
                TMPDIR="$machine/tmp")
 

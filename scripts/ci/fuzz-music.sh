@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 seconds=${FUZZ_SECONDS:-60}
 
 scripts/install-deps.sh --test --analysis
@@ -28,7 +29,7 @@ rm -rf "$work" "$findings"
 mkdir -p "$work/seeds" "$work/new" "$findings"
 "$dir/tests/fuzz/make_music_seeds" music/sonido.ogg "$work/seeds"
 
-target_row amd64
+target_row "$(target_machine)"
 share=$((seconds / ${#target_runtimes[@]}))
 for runtime in "${target_runtimes[@]}"; do
     sdl_runtime_env "$runtime"

@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
+. scripts/lib/build.sh
 root=$PWD
 jobs=$(nproc)
 
@@ -78,8 +79,9 @@ dri_driver=$(dpkg -L "libgl1-mesa-dri:$(dpkg --print-architecture)" | grep '/swr
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66:log_path=$reports/ubsan"
     export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
     export LD_PRELOAD=$dri_driver
-    # The sanitizer builds' own programs are the amd64 row's.
-    ctest --test-dir build/asan --output-on-failure --parallel "$jobs" --label-exclude "$(target_labels_excluded amd64)"
+    # The sanitizer builds' own programs are those of the row the test build makes.
+    ctest --test-dir build/asan --output-on-failure --parallel "$jobs" \
+        --label-exclude "$(target_labels_excluded "$(target_machine)")"
 )
 check_reports
 
