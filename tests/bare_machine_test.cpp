@@ -10,7 +10,7 @@
 // of the root; scripts/ci/bare-machine.sh sets it. Not part of the suite.
 #include "pcm.h"
 #include "process.h"
-#include "program_test.h"
+#include "end_to_end_test.h"
 #include "runtime.h"
 #include "x11.h"
 

@@ -19,7 +19,7 @@
 #include "kavrin_scene.h"
 #include "pcm.h"
 #include "process.h"
-#include "program_test.h"
+#include "end_to_end_test.h"
 #include "project_files.h"
 #include "runtime.h"
 #include "x11.h"

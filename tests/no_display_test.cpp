@@ -4,7 +4,7 @@
 // TERM unset too (a desktop menu, cron, a service). Each ends by itself at
 // once with its start-up failure, and writes no terminal codes, on its
 // terminal or anywhere else.
-#include "program_test.h"
+#include "end_to_end_test.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // typing into kavrin, which must report every key, in order.
 #include "kavrin_scene.h"
 #include "pcm.h"
-#include "program_test.h"
+#include "end_to_end_test.h"
 #include "x11.h"
 #include "xvfb.h"
 

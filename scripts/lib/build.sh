@@ -46,5 +46,5 @@ test_build() {
 }
 
 project_version() {
-    sed -n 's/^project(sdl_demos VERSION \([^ ]*\)$/\1/p' "$build_project/CMakeLists.txt"
+    sed -n 's/^project(sdl-demos VERSION \([^ ]*\)$/\1/p' "$build_project/CMakeLists.txt"
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kavrin_scene.h"
-#include "program_test.h"
+#include "end_to_end_test.h"
 
 #include <cstddef>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "pcm.h"
-#include "program_test.h"
+#include "end_to_end_test.h"
 
 #include <string>
 #include <vector>
