@@ -1,9 +1,9 @@
 // The floor for kavrin's benchmark: the least code that does the work of one
-// of kavrin's passes (the same 640x480 OpenGL window and projection, the same
-// seven vertices, one swap, and the held-1 line, line-buffered), so that the
-// benchmark can measure kavrin against it.
-#include <GL/gl.h>
-#include <GL/glu.h>
+// of kavrin's passes (the same 640x480 OpenGL window, kavrin's own scene code
+// for the projection and the frame, and the held-1 line, line-buffered), so
+// that the benchmark can measure kavrin's event handling against it.
+#include "scene.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -15,9 +15,7 @@ int main(int, char **)
         fprintf(stderr, "kavrin_floor: %s\n", SDL_GetError());
         return 1;
     }
-    glMatrixMode(GL_PROJECTION);
-    gluPerspective(45.0, 640.0 / 480.0, 0.1, 100.0);
-    glMatrixMode(GL_MODELVIEW);
+    setup_view();
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
@@ -27,21 +25,6 @@ int main(int, char **)
             }
         if (SDL_GetKeyState(nullptr)[SDLK_1])
             puts("Tecla 1 sigue pulsada");
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glLoadIdentity();
-        glTranslatef(-1.5f, 0.0f, -6.0f);
-        glBegin(GL_POLYGON);
-        glVertex3f(0.0f, 1.0f, 0.0f);
-        glVertex3f(1.0f, -1.0f, 0.0f);
-        glVertex3f(-1.0f, -1.0f, 0.0f);
-        glEnd();
-        glTranslatef(3.0f, 0.0f, 0.0f);
-        glBegin(GL_QUADS);
-        glVertex3f(-1.0f, 1.0f, 0.0f);
-        glVertex3f(1.0f, 1.0f, 0.0f);
-        glVertex3f(1.0f, -1.0f, 0.0f);
-        glVertex3f(-1.0f, -1.0f, 0.0f);
-        glEnd();
-        SDL_GL_SwapBuffers();
+        render_frame();
     }
 }
