@@ -267,8 +267,9 @@ async function open_demo(browser, server, name, before_scripts = [], viewport = 
   const said = [];
   page.on('console', (message) => {
     said.push(message.text());
-    // The page's own lines, not the browser's (a missing file's 404, say).
-    if (message.stackTrace().some((frame) => (frame.url || '').endsWith('/demo.js')))
+    // The page's own lines (its script, in the page, is named demo.js), not
+    // the browser's (a missing file's 404, say) nor the test's own scripts'.
+    if (message.stackTrace().some((frame) => /(^|\/)demo\.js$/.test(frame.url || '')))
       console_lines.push({ type: message.type(), text: message.text() });
   });
   const page_errors = [];
