@@ -48,6 +48,58 @@ function start_demo(program, files) {
   var flush_asked = false;
   var stopped = false;
 
+  // The program's files, in its working directory, and the program itself,
+  // fetched at once, their progress shown as they come; a file the server
+  // does not have is missing there too, as a missing file would be. Asked
+  // for before the page sets up the rest, which the answers do not wait on.
+  var sizes = {};
+  function show_progress() {
+    var got = 0, total = 0, known = true;
+    Object.keys(sizes).forEach(function (name) {
+      got += sizes[name].got;
+      total += sizes[name].total;
+      known = known && sizes[name].total > 0;
+    });
+    loading.hidden = false;
+    if (known && got <= total) {
+      loading.max = total;
+      loading.value = got;
+    } else {
+      loading.removeAttribute('value');
+    }
+    status.textContent = 'Loading ' + program + ': ' + Math.round(got / 1024) + ' KiB' +
+      (known ? ' of ' + Math.round(total / 1024) + ' KiB' : '') + '...';
+  }
+  function fetch_file(name) {
+    return new Promise(function (resolve) {
+      var request = new XMLHttpRequest();
+      request.open('GET', name);
+      request.responseType = 'arraybuffer';
+      request.onprogress = function (event) {
+        sizes[name] = {got: event.loaded, total: event.lengthComputable ? event.total : 0};
+        show_progress();
+      };
+      request.onload = function () { resolve(request.status === 200 ? request.response : null); };
+      request.onerror = function () { resolve(null); };
+      request.send();
+    });
+  }
+  Promise.all([fetch_file(program + '.js'), fetch_file(program + '.wasm')].concat(files.map(fetch_file)))
+    .then(function (loaded) {
+      if (!loaded[0] || !loaded[1]) {
+        loading.hidden = true;
+        set_status('cannot load ' + program + (loaded[0] ? '.wasm' : '.js'), true);
+        return;
+      }
+      Module.wasmBinary = loaded[1];
+      files = files.map(function (name, i) {
+        return {name: name, data: loaded[i + 2] && new Uint8Array(loaded[i + 2])};
+      });
+      var script = document.createElement('script');
+      script.src = URL.createObjectURL(new Blob([loaded[0]], {type: 'text/javascript'}));
+      document.body.appendChild(script);
+    });
+
   // Lines reach the page once a frame, in order: one layout a frame however
   // many lines the program writes in it.
   function flush() {
@@ -233,55 +285,4 @@ function start_demo(program, files) {
       requestAnimationFrame(update);
     })();
   }
-
-  // The program's files, in its working directory, and the program itself,
-  // fetched at once, their progress shown as they come; a file the server
-  // does not have is missing there too, as a missing file would be.
-  var sizes = {};
-  function show_progress() {
-    var got = 0, total = 0, known = true;
-    Object.keys(sizes).forEach(function (name) {
-      got += sizes[name].got;
-      total += sizes[name].total;
-      known = known && sizes[name].total > 0;
-    });
-    loading.hidden = false;
-    if (known && got <= total) {
-      loading.max = total;
-      loading.value = got;
-    } else {
-      loading.removeAttribute('value');
-    }
-    status.textContent = 'Loading ' + program + ': ' + Math.round(got / 1024) + ' KiB' +
-      (known ? ' of ' + Math.round(total / 1024) + ' KiB' : '') + '...';
-  }
-  function fetch_file(name) {
-    return new Promise(function (resolve) {
-      var request = new XMLHttpRequest();
-      request.open('GET', name);
-      request.responseType = 'arraybuffer';
-      request.onprogress = function (event) {
-        sizes[name] = {got: event.loaded, total: event.lengthComputable ? event.total : 0};
-        show_progress();
-      };
-      request.onload = function () { resolve(request.status === 200 ? request.response : null); };
-      request.onerror = function () { resolve(null); };
-      request.send();
-    });
-  }
-  Promise.all([fetch_file(program + '.js'), fetch_file(program + '.wasm')].concat(files.map(fetch_file)))
-    .then(function (loaded) {
-      if (!loaded[0] || !loaded[1]) {
-        loading.hidden = true;
-        set_status('cannot load ' + program + (loaded[0] ? '.wasm' : '.js'), true);
-        return;
-      }
-      Module.wasmBinary = loaded[1];
-      files = files.map(function (name, i) {
-        return {name: name, data: loaded[i + 2] && new Uint8Array(loaded[i + 2])};
-      });
-      var script = document.createElement('script');
-      script.src = URL.createObjectURL(new Blob([loaded[0]], {type: 'text/javascript'}));
-      document.body.appendChild(script);
-    });
 }

@@ -31,5 +31,9 @@ target_link_libraries(PkgConfig::SDL_MIXER INTERFACE PkgConfig::SDL)
 add_library(OpenGL::GL INTERFACE IMPORTED)
 # GL_TRACK_ERRORS=0: glGetError gives WebGL's own errors only, not the
 # emulation's (neither program asks), for a smaller program.
-target_link_options(OpenGL::GL INTERFACE -sLEGACY_GL_EMULATION=1 -sGL_TRACK_ERRORS=0)
+# GL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0: the new context does not turn on
+# every WebGL extension the browser has (some 40 calls, in Chromium each a
+# round trip to its GPU process, some 30 ms before the first frame); kavrin's
+# scene needs none of them.
+target_link_options(OpenGL::GL INTERFACE -sLEGACY_GL_EMULATION=1 -sGL_TRACK_ERRORS=0 -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0)
 add_library(OpenGL::GLU INTERFACE IMPORTED)

@@ -137,7 +137,8 @@ async function measure_ostrel(browser, server) {
 // What a browser fetches for each demo, each file gzipped as a server would.
 function bytes_of(demo) {
   const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site_dir, name)), { level: 9 }).length;
-  const page = [`${demo}.html`, 'demo.js', 'demo.css', `${demo}.svg`].reduce((sum, name) => sum + gz(name), 0);
+  // The page has its script and style sheet in it.
+  const page = [`${demo}.html`, `${demo}.svg`].reduce((sum, name) => sum + gz(name), 0);
   return { js: gz(`${demo}.js`), wasm: gz(`${demo}.wasm`), page, sample: demo === 'ostrel' ? gz('sonido.ogg') : 0 };
 }
 

@@ -88,11 +88,23 @@ function start_x_server() {
     const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
                          { stdio: ['ignore', 'ignore', fs.openSync(log, 'w'), 'pipe'] });
     const said = () => fs.readFileSync(log, 'utf8');
+    let display = null;
     server.on('error', reject);
-    server.on('exit', (code) => reject(new Error(`Xvfb ended with status ${code}: ${said()}`)));
-    server.stdio[3].once('data', (data) => {
+    server.on('exit', (code) => {
+      const ended = `Xvfb${display ? ` on ${display}` : ''} ended with status ${code}: ${said()}`;
+      if (display) console.error(ended);
+      else reject(new Error(ended));
+    });
+    // The display's number, then a newline, each written on its own: the
+    // pipe stays open until both have come, since a server whose newline
+    // finds the pipe closed ends at once ("Cannot write display number").
+    let number = '';
+    server.stdio[3].on('data', (data) => {
+      number += data;
+      if (!number.includes('\n')) return;
       server.stdio[3].destroy();
-      resolve(`:${String(data).trim()}`);
+      display = `:${number.trim()}`;
+      resolve(display);
     });
     process.on('exit', () => {
       server.kill();
@@ -255,8 +267,9 @@ async function open_demo(browser, server, name, before_scripts = [], viewport = 
   const said = [];
   page.on('console', (message) => {
     said.push(message.text());
-    // The page's own lines, not the browser's (a missing file's 404, say).
-    if (message.stackTrace().some((frame) => (frame.url || '').endsWith('/demo.js')))
+    // The page's own lines (its script, in the page, is named demo.js), not
+    // the browser's (a missing file's 404, say) nor the test's own scripts'.
+    if (message.stackTrace().some((frame) => /(^|\/)demo\.js$/.test(frame.url || '')))
       console_lines.push({ type: message.type(), text: message.text() });
   });
   const page_errors = [];
