@@ -35,9 +35,9 @@ clean_machines() { as_root rm -rf "$PWD/$build"/machine-*; }
 clean_machines
 trap clean_machines EXIT
 
-machine=$(target_machine)
-target_row "$machine"
-step "Making the $machine package: ./package.sh $machine" "Its messages are in the log." ./package.sh "$machine"
+own_target=$(target_machine)
+target_row "$own_target"
+step "Making the $own_target package: ./package.sh $own_target" "Its messages are in the log." ./package.sh "$own_target"
 deb=dist/sdl-demos_$(project_version)_$target_architecture.deb
 # The tests, from the one test build.
 step "Building the tests in $test_build_folder/" "The log says what CMake or the compiler found." \
@@ -61,7 +61,7 @@ check_release() {
     # runs them there; the tests and the root share a temporary folder.
     tests_runtime=classic
     [ "$root_runtime" = classic ] || tests_runtime=compat
-    target_env "$machine" "$tests_runtime"
+    target_env "$own_target" "$tests_runtime"
     tests_env=("${target_env[@]}" SDL_RUNTIME="$root_runtime" DEMO_LAUNCHER="$PWD/scripts/ci/in-bare-root.sh"
                TMPDIR="$machine/tmp")
 
