@@ -19,7 +19,7 @@ target=${1:?usage: platforms/linux/test-release.sh TARGET (a row of targets.txt 
 target_row "$target"
 arch=$target_architecture
 [ -n "$arch" ] || { echo "no Debian package for $target: its row in targets.txt names no architecture" >&2; exit 64; }
-deb=dist/sdl-demos_$(project_version)_$arch.deb
+deb=$(release_file "$target") || exit
 [ -f "$deb" ] || { echo "no $deb: ./package.sh $target makes it" >&2; exit 2; }
 # Another architecture's programs run through its launcher, on its runtime libraries.
 deps=(--test --package)

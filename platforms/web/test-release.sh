@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 
 target=${1:?usage: platforms/web/test-release.sh TARGET [ZIP] (web)}
 target_row "$target"
-zip=${2:-dist/sdl-demos-$(project_version)-web.zip}
+zip=${2:-$(release_file "$target")} || exit
 [ -f "$zip" ] || { echo "no $zip: ./package.sh $target makes it" >&2; exit 2; }
 
 unpacked=$(mktemp -d)

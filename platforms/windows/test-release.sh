@@ -12,8 +12,8 @@ cd "$(dirname "$0")/../.."
 
 target=${1:?usage: platforms/windows/test-release.sh TARGET [ZIP] (windows)}
 target_row "$target"
-zip=${2:-dist/sdl-demos-$(project_version)-windows-x86_64.zip}
-[ -f "$zip" ] || { echo "no $zip: ./package.sh windows makes it" >&2; exit 2; }
+zip=${2:-$(release_file "$target")} || exit
+[ -f "$zip" ] || { echo "no $zip: ./package.sh $target makes it" >&2; exit 2; }
 scripts/install-deps.sh --test --windows
 test_build installed_test
 

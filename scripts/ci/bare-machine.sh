@@ -38,7 +38,7 @@ trap clean_machines EXIT
 own_target=$(target_machine)
 target_row "$own_target"
 step "Making the $own_target package: ./package.sh $own_target" "Its messages are in the log." ./package.sh "$own_target"
-deb=dist/sdl-demos_$(project_version)_$target_architecture.deb
+deb=$(release_file "$own_target")
 # The tests, from the one test build.
 step "Building the tests in $test_build_folder/" "The log says what CMake or the compiler found." \
     test_build bare_machine_test installed_test

@@ -11,6 +11,10 @@
 #                            test build, the clang and sanitizer builds)
 #                            through ccache, where it is installed
 #   project_version          prints the project's version, from CMakeLists.txt
+#   release_file TARGET      prints the release file ./package.sh TARGET made,
+#                            as dist/NAME: the one that dist/BUILDINFO records
+#                            for TARGET (scripts/release-record.sh); status 2
+#                            and a message when there is none, or more than one
 build_project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
 
 build_dir() {
@@ -47,4 +51,16 @@ test_build() {
 
 project_version() {
     sed -n 's/^project(sdl-demos VERSION \([^ ]*\)$/\1/p' "$build_project/CMakeLists.txt"
+}
+
+release_file() {
+    local record=$build_project/dist/BUILDINFO files
+    files=$([ ! -f "$record" ] || awk -v target="$1" '
+        /^File: / { file = substr($0, 7) }
+        $0 == "Target: " target { print file }' "$record")
+    case "$files" in
+        '') echo "no release file of $1 in dist/: ./package.sh $1 makes it" >&2; return 2 ;;
+        *$'\n'*) echo "more than one release file of $1 in dist/: $(paste -sd' ' <<<"$files")" >&2; return 2 ;;
+    esac
+    echo "dist/$files"
 }
