@@ -3,7 +3,7 @@
 # makes a folder and nothing else, used by scripts as two checkouts of
 # different versions would use it, each with its own key: an entry is made
 # once; a failed maker leaves nothing complete; an entry of root's goes to the
-# system cache, nothing of it to the user's; when a checkout makes its entry,
+# system cache, nothing of it to the user's; a maker at work says so; when a checkout makes its entry,
 # the other checkout's is kept while a script holds it or while it was used
 # lately, and removed once neither is so.
 set -uo pipefail
@@ -35,9 +35,18 @@ set -euo pipefail
 . "$PROJECT/scripts/lib/cache.sh"
 cache_system_root=$WORK/system
 as_root() { echo "$*" >>"$WORK/as-root.log"; "$@"; }
+[ -z "${USE_ALIVE_SECONDS:-}" ] || cache_alive_seconds=$USE_ALIVE_SECONDS
 make_fake() {
     echo "$2" >>"$WORK/made.log"
     mkdir "$1"
+    # USE_SLOW=FILE: the maker works until its script's standard error, in
+    # FILE, says it is still at work (a minute at most).
+    if [ -n "${USE_SLOW:-}" ]; then
+        for _ in $(seq 600); do
+            ! grep -q "still making" "$USE_SLOW" || break
+            read -r -t 0.1 _ <>"$WORK/never" || true
+        done
+    fi
     [ -z "${USE_FAIL:-}" ]
 }
 option=()
@@ -50,7 +59,8 @@ if [ -n "${USE_HOLD:-}" ]; then
 fi
 EOF
 chmod +x "$work/use.sh"
-use() { PROJECT=$project WORK=$work "$work/use.sh" "$@"; }
+export PROJECT=$project WORK=$work
+use() { "$work/use.sh" "$@"; }
 
 # An entry is made once, then used as it is.
 use "$key_a" || fail "the first use of an entry failed"
@@ -74,6 +84,20 @@ USE_AS_ROOT=1 use "$key_a" || fail "the use of an entry of root's failed"
 [ ! -e "$cache" ] || fail "an entry of root's left in the user's cache: $(find "$cache" | tr '\n' ' ')"
 grep -qx "touch $work/system/fake-$key_a/.complete" "$work/as-root.log" ||
     fail "the entry of root's was not completed through as_root"
+
+# While the maker works, a line every cache_alive_seconds says so; one that
+# ends sooner gets none; the lines end with it, leaving nothing that holds the
+# script's output open.
+mkfifo "$work/never"
+rm -rf "$cache" "$made"
+USE_ALIVE_SECONDS=1 USE_SLOW=$work/slow.err timeout 70 bash -c 'out=$("$@" 2>"$0/slow.err"; echo ended)
+    [ "$out" = ended ]' "$work" "$work/use.sh" "$key_a" ||
+    fail "the use of a slow maker failed or did not end"
+grep -qx "  still making fake: [0-9]* s so far" "$work/slow.err" ||
+    fail "a slow maker's use said nothing while it worked: $(cat "$work/slow.err")"
+rm -rf "$cache"
+USE_ALIVE_SECONDS=60 use "$key_a" 2>"$work/quick.err" || fail "the use of a quick maker failed"
+[ ! -s "$work/quick.err" ] || fail "a quick maker's use said: $(cat "$work/quick.err")"
 
 # Each case: the other checkout's entry (key a) when this one makes its own
 # (key b): whether a script of the other checkout holds it, the days since

@@ -16,7 +16,8 @@
 #       calling shell; unless it is complete, makes it with MAKER cached_dir
 #       ARGUMENT...: one maker at a time (a lock for each NAME), what an
 #       earlier maker left unfinished removed first, the entry's completion
-#       mark set only when MAKER succeeds. Then removes the entries of NAME
+#       mark set only when MAKER succeeds, a line on standard error every
+#       cache_alive_seconds while it works. Then removes the entries of NAME
 #       from other keys that are unused, as above. --as-root: the entry
 #       belongs to root (scripts/lib/as-root.sh). A complete entry is never
 #       changed again, and is read without the maker's lock (its folder may be
@@ -25,6 +26,7 @@
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
 cache_system_root=/var/cache/sdl-demos
 cache_keep_days=7
+cache_alive_seconds=15
 
 cache_key() {
     cat "$@" | sha256sum | cut -c1-16
@@ -70,6 +72,26 @@ cache_clean() {
     done
 }
 
+# cache_alive WHAT COMMAND...: runs COMMAND, saying on standard error every
+# cache_alive_seconds that WHAT is still being made. The ticker is this shell's
+# own (read's time-out, no sleep): it ends the moment COMMAND does, and leaves
+# no process behind holding the caller's pipes or locks.
+cache_alive() {
+    local what=$1 start=$SECONDS ticker status=0
+    shift
+    exec {ticker}> >(
+        while :; do
+            waited=0
+            read -r -t "$cache_alive_seconds" _ || waited=$?
+            [ "$waited" -gt 128 ] || exit 0
+            echo "  still making $what: $((SECONDS - start)) s so far" >&2
+        done
+    )
+    "$@" {ticker}>&- || status=$?
+    exec {ticker}>&-
+    return "$status"
+}
+
 cached() {
     local owner=() folder=$cache_root
     if [ "$1" = --as-root ]; then
@@ -88,7 +110,7 @@ cached() {
             flock 9
             [ -e "$cached_dir/.complete" ] && exit 0
             "${owner[@]}" rm -rf "$cached_dir"
-            "$1" "$cached_dir" "${@:2}" || exit
+            cache_alive "$name" "$1" "$cached_dir" "${@:2}" || exit
             "${owner[@]}" touch "$cached_dir/.complete"
         ) 9<"$folder/$name.lock" || return
     fi
