@@ -3,9 +3,9 @@
 # makes a folder and nothing else, used by scripts as two checkouts of
 # different versions would use it, each with its own key: an entry is made
 # once; a failed maker leaves nothing complete; an entry of root's goes to the
-# system cache, nothing of it to the user's; a maker at work says so; when a checkout makes its entry,
-# the other checkout's is kept while a script holds it or while it was used
-# lately, and removed once neither is so.
+# system cache, nothing of it to the user's; a maker at work says so; when a
+# checkout makes its entry, the other checkout's is kept while a script holds
+# it or while it was used lately, and removed once neither is so.
 set -uo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
 . "$project/scripts/lib/cache.sh"
