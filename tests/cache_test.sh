@@ -73,8 +73,9 @@ rm -rf "$cache" "$made"
 USE_FAIL=1 use "$key_a" 2>/dev/null && fail "a failed maker's use succeeded"
 [ ! -e "$cache/fake-$key_a/.complete" ] || fail "a failed maker's entry is marked complete"
 use "$key_a" || fail "the use after a failed maker failed"
-[ -e "$cache/fake-$key_a/.complete" ] && [ "$(wc -l <"$made")" = 2 ] ||
+if [ ! -e "$cache/fake-$key_a/.complete" ] || [ "$(wc -l <"$made")" != 2 ]; then
     fail "the use after a failed maker did not make the entry again"
+fi
 
 # An entry of root's is in the system cache, made through as_root, and the
 # user's cache holds nothing.
@@ -90,8 +91,8 @@ grep -qx "touch $work/system/fake-$key_a/.complete" "$work/as-root.log" ||
 # script's output open.
 mkfifo "$work/never"
 rm -rf "$cache" "$made"
-USE_ALIVE_SECONDS=1 USE_SLOW=$work/slow.err timeout 70 bash -c 'out=$("$@" 2>"$0/slow.err"; echo ended)
-    [ "$out" = ended ]' "$work" "$work/use.sh" "$key_a" ||
+USE_ALIVE_SECONDS=1 USE_SLOW=$work/slow.err timeout 70 bash -c 'out=$("$1" "$2" 2>"$3"; echo ended)
+    [ "$out" = ended ]' slow "$work/use.sh" "$key_a" "$work/slow.err" ||
     fail "the use of a slow maker failed or did not end"
 grep -qx "  still making fake: [0-9]* s so far" "$work/slow.err" ||
     fail "a slow maker's use said nothing while it worked: $(cat "$work/slow.err")"
@@ -106,7 +107,7 @@ USE_ALIVE_SECONDS=60 use "$key_a" 2>"$work/quick.err" || fail "the use of a quic
 #   entries had their .lock, dated by its folder)
 mkfifo "$work/ready" "$work/release"
 check() { # check WHAT HELD DAYS LEFT kept|removed
-    local what=$1 held=$2 days=$3 left=$4 want=$5 pid= got status
+    local what=$1 held=$2 days=$3 left=$4 want=$5 pid='' got status
     rm -rf "$cache" "$made"
     use "$key_a" || { fail "$what: making the other checkout's entry failed"; return; }
     if [ "$held" = held ]; then
