@@ -27,9 +27,10 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
 fi
 tmp=$(realpath "${TMPDIR:-/tmp}")
 release=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}")
-caches=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos
-downloads=$caches/bare-apt-archives-$release
-compiler_cache=$caches/bare-ccache-$release
+# Root's, so in root's own cache, whatever HOME sudo leaves.
+. "$(dirname "$(realpath "$0")")/../lib/cache.sh"
+downloads=$cache_system_root/bare-apt-archives-$release
+compiler_cache=$cache_system_root/bare-ccache-$release
 mkdir -p "$downloads/partial" "$compiler_cache"
 own_x=${BARE_OWN_X:-}
 

@@ -14,7 +14,9 @@ make_debian_root() {
     local folder=$1 release=$2 sources=$3 name=$4
     shift 4
     echo "Making the Debian $release root $name (once): $folder"
-    as_root mmdebstrap --quiet --mode=root "$@" "$release" "$folder" - <<<"$sources"
+    # Not --quiet: its lines ("I: downloading packages with apt...") name
+    # each stage of the minute or two this takes.
+    as_root mmdebstrap --mode=root "$@" "$release" "$folder" - <<<"$sources"
 }
 
 # The machine's own Debian mirror, as its sources name it, for RELEASE: the
