@@ -48,7 +48,7 @@ else
     # Said once a run, by its first command.
     if [ "${SDL_DEMOS_SAID:-}" != "$build_project" ]; then
         if [ -w "$build_project" ]; then
-            echo "The checkout's path has a \":\", which make cannot build in: building in $build_output" >&2
+            echo "The checkout's path has a \":\", which make takes for a rule's: building in $build_output (SDL_DEMOS_OUTPUT=FOLDER chooses another)" >&2
         else
             echo "The checkout is read-only here: building in $build_output (SDL_DEMOS_OUTPUT=FOLDER chooses another)" >&2
         fi
