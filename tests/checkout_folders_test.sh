@@ -71,14 +71,14 @@ checkout=$work/left-over/sdl-demos
 copy "$checkout"
 mkdir "$checkout/build"
 if [ "$(id -u)" -eq 0 ]; then
-    fix="which root owns (left by a run as root?): remove it with sudo rm -rf \"$checkout/build\""
+    fix=", which root owns (left by a run as root?): remove it with sudo rm -rf \"$checkout/build\""
 else
     chmod a-w "$checkout/build"
-    fix="make it writable (chmod u+w \"$checkout/build\")"
+    fix=": make it writable (chmod u+w \"$checkout/build\")"
 fi
 run_kavrin "$checkout"
 [ "$status" -eq 73 ] || fail "an unwritable build/: status $status, not 73: $out"
-[ "$out" = "cannot write in $checkout/build, $fix, or choose another folder with SDL_DEMOS_OUTPUT=FOLDER" ] ||
+[ "$out" = "cannot write in $checkout/build$fix, or choose another folder with SDL_DEMOS_OUTPUT=FOLDER" ] ||
     fail "an unwritable build/: said \"$out\""
 
 if [ "$(id -u)" -eq 0 ]; then
