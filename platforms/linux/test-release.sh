@@ -64,5 +64,5 @@ fi
 
 echo "Installing $deb, depending on: $(dpkg-deb -f "$deb" Depends)"
 remove_package
-apt_get install -y -qq "./$deb" >/dev/null
+apt_get install -y -qq "$deb" >/dev/null
 run_installed_test ""

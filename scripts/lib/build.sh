@@ -71,7 +71,7 @@ build_dir() {
 }
 
 build_writable() {
-    local folder=$1 existing=$1
+    local existing=$1
     while [ ! -e "$existing" ]; do existing=$(dirname "$existing"); done
     [ -w "$existing" ] && return 0
     if [ "$(stat -c %u "$existing")" != "$(id -u)" ]; then
