@@ -62,7 +62,6 @@ for entry in "${cases[@]}"; do
     grep -q 'Building kavrin\|Built target kavrin' "$log" 2>/dev/null || fail "$name: no run.log of the build in the cache"
     [ "$(cd "$checkout" && find . -printf '%p %s %T@\n' | sort)" = "$before" ] ||
         fail "$name: the checkout changed"
-    [ -z "${CHECKOUT_TEST_SHOW:-}" ] || echo "$name: $out"
     rm -rf "$work/cache/sdl-demos"
 done
 
@@ -84,14 +83,17 @@ run_kavrin "$checkout"
 if [ "$(id -u)" -eq 0 ]; then
     # Through sudo, in the checkout of the user who ran sudo: refused before
     # anything is written. Plain root is not refused.
-    checkout=$work/own/sdl-demos
-    copy "$checkout"
-    out=$(env -u DISPLAY SUDO_UID="$(id -u nobody)" "$checkout/run.sh" kavrin 2>&1)
-    status=$?
-    [ "$status" -eq 77 ] || fail "through sudo: status $status, not 77: $out"
-    [ "$out" = "./run.sh: run it as yourself, without sudo: it asks sudo itself for the packages it installs, and a run as root would leave root's files in your checkout" ] ||
-        fail "through sudo: said \"$out\""
-    [ ! -e "$checkout/build" ] || fail "through sudo: build/ was made"
+    for checkout in "$work/own/sdl-demos" "$work/own:colon/sdl-demos"; do
+        copy "$checkout"
+        out=$(env -u DISPLAY -u SDL_DEMOS_SAID HOME="$work/home" XDG_CACHE_HOME="$work/cache" \
+            SUDO_UID="$(id -u nobody)" "$checkout/run.sh" kavrin 2>&1)
+        status=$?
+        [ "$status" -eq 77 ] || fail "through sudo in $checkout: status $status, not 77: $out"
+        [ "$out" = "./run.sh: run it as yourself, without sudo: it asks sudo itself for the packages it installs, and a run as root would leave root's files in your checkout" ] ||
+            fail "through sudo in $checkout: said \"$out\""
+        [ -z "$(find "$checkout/build" "$work/cache" -user root 2>/dev/null)" ] ||
+            fail "through sudo in $checkout: root's files were left"
+    done
     for who in "" "SUDO_UID=$(id -u)"; do
         out=$(env -u SUDO_UID $who bash -c '. "$1/scripts/lib/build.sh" && build_not_through_sudo ./run.sh' - "$checkout" 2>&1) ||
             fail "root ${who:-without sudo} in nobody's checkout: refused: $out"

@@ -36,6 +36,13 @@
 #                            and a message when there is none, or more than one
 build_project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
 
+build_not_through_sudo() {
+    [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_UID:-}" ] || return 0
+    [ "$(stat -c %u "$build_project")" = "$SUDO_UID" ] || return 0
+    echo "${1:-$0}: run it as yourself, without sudo: it asks sudo itself for the packages it installs, and a run as root would leave root's files in your checkout" >&2
+    return 77
+}
+
 build_output=${SDL_DEMOS_OUTPUT:-}
 if [ -n "$build_output" ]; then
     # A relative folder is the checkout's, where every command starts.
@@ -45,8 +52,8 @@ elif [ -w "$build_project" ] && [[ "$build_project" != *:* ]]; then
     build_output=$build_project
 else
     build_output=${XDG_CACHE_HOME:-$HOME/.cache}/sdl-demos/checkout-$(printf '%s' "$build_project" | sha256sum | cut -c1-16)
-    # Said once a run, by its first command.
-    if [ "${SDL_DEMOS_SAID:-}" != "$build_project" ]; then
+    # Said once a run, by its first command (and not by one refused).
+    if [ "${SDL_DEMOS_SAID:-}" != "$build_project" ] && build_not_through_sudo 2>/dev/null; then
         if [ -w "$build_project" ]; then
             echo "The checkout's path has a \":\", which make takes for a rule's: building in $build_output (SDL_DEMOS_OUTPUT=FOLDER chooses another)" >&2
         else
@@ -60,11 +67,6 @@ if [[ "$build_output" == *:* ]]; then
     exit 2
 fi
 build_dist=$build_output/dist
-build_source=$build_project
-if [[ "$build_project" == *:* ]]; then
-    build_source=$build_output/source
-    mkdir -p "$build_output" && ln -sfn "$build_project" "$build_source"
-fi
 
 build_dir() {
     echo "$build_output/build${1:+/$1}"
@@ -82,12 +84,12 @@ build_writable() {
     return 73
 }
 
-build_not_through_sudo() {
-    [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_UID:-}" ] || return 0
-    [ "$(stat -c %u "$build_project")" = "$SUDO_UID" ] || return 0
-    echo "$1: run it as yourself, without sudo: it asks sudo itself for the packages it installs, and a run as root would leave root's files in your checkout" >&2
-    return 77
-}
+build_source=$build_project
+if [[ "$build_project" == *:* ]]; then
+    build_source=$build_output/source
+    # Not made by a run that build_not_through_sudo refuses, which would own it.
+    build_not_through_sudo 2>/dev/null && mkdir -p "$build_output" && ln -sfn "$build_project" "$build_source"
+fi
 
 test_build_folder=$(build_dir tests)
 
