@@ -12,6 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/lib/targets.sh
 . scripts/lib/build.sh
+build_not_through_sudo ./bench.sh || exit
+build_writable "$(build_dir)" || exit
 
 only=
 previous=

@@ -10,10 +10,15 @@
 # The targets, and how each is built and run, are the rows of targets.txt. The
 # test programs themselves always run on this machine: one test build, in
 # build/tests/, serves every target.
+# Exit status: 0, all passed; 64, a bad target; 73, a build folder that cannot
+# be written; 77, a run as root through sudo in one's own checkout; otherwise
+# the suite's.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/lib/targets.sh
 . scripts/lib/build.sh
+build_not_through_sudo ./test.sh || exit
+build_writable "$(build_dir)" || exit
 
 usage() {
     echo "usage: ./test.sh [--target $(target_names | paste -sd'|')]" >&2

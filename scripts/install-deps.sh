@@ -108,7 +108,8 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-steps_log "$(dirname "$0")/../build/install-deps.log"
+. "$(dirname "$0")/lib/build.sh"
+steps_log "$(build_dir)/install-deps.log"
 . "$(dirname "$0")/lib/as-root.sh"
 if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -168,6 +169,7 @@ TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
     std::string out, err;
     bool video_starts = true;
     std::chrono::milliseconds limit = patience(10s);
+    std::optional<preload_link> interposer;
     switch (GetParam().what) {
     case failure::no_audio_device:
         // No usable audio device: one line on standard output.
@@ -201,7 +203,7 @@ TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
         if (on_windows())
             ostrel = ostrel_with_interposer_dll();
         else
-            options.env["LD_PRELOAD"] = fail_set_video_mode_path();
+            options.env["LD_PRELOAD"] = interposer.emplace(fail_set_video_mode_path()).path();
         err = "Unable to open window: test interposer refuses the video mode" + eol();
         break;
     }

@@ -23,7 +23,7 @@ package: platforms/linux/package.sh
 release-test: platforms/linux/test-release.sh'
 built_row='target: two
 system: windows
-programs: build/two
+programs: two
 build: platforms/windows/build.sh
 line-ending: crlf
 runtimes: classic
@@ -94,11 +94,11 @@ status=$?
 [ "$status" -eq 64 ] || fail "an unknown target: status $status, not 64"
 [ "$out" = 'no target "three": the targets are one two' ] || fail "an unknown target: said \"$out\""
 target_row two || fail "the good table's row two did not read"
-[ "$target_programs" = "$targets_project/build/two" ] || fail "row two's programs: $target_programs"
+[ "$target_programs" = "$build_output/build/two" ] || fail "row two's programs: $target_programs"
 [ "$target_build" = "$targets_project/platforms/windows/build.sh" ] || fail "row two's build: $target_build"
 [ -z "$target_launcher" ] && [ "$target_patience" = 1 ] || fail "row two's fields left out are not none"
 target_row one || fail "the good table's row one did not read"
-[ "$target_programs" = "$targets_project/$test_build_folder" ] ||
+[ "$target_programs" = "$test_build_folder" ] ||
     fail "the row without a build is not the test build's: $target_programs"
 
 # The project's own table: every row reads, one is the machine's, and its

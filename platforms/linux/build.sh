@@ -21,12 +21,12 @@ if [ "$target_system" != linux ] || [ -z "$arch" ] || [ -z "$target_build" ]; th
     echo "platforms/linux/build.sh builds no $target: its row is no Linux architecture built here" >&2
     exit 64
 fi
-# The folder as the build root sees the project, at /src.
-build_dir=${target_programs#"$targets_project/"}
+# The folder as the build root sees it.
+build_dir=$(in_build_root_path "$target_programs")
 
 scripts/install-deps.sh "--$arch"
 build_root "$arch"
-in_build_root cmake -S /src -B "/src/$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+in_build_root cmake -S /src -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DCMAKE_TOOLCHAIN_FILE="/src/platforms/linux/toolchain-$arch.cmake" -DDEMO_TEST_INTERPOSER=ON >/dev/null
-in_build_root cmake --build "/src/$build_dir" --parallel "$(nproc)"
-echo "$target programs: $build_dir/ostrel/ostrel and $build_dir/kavrin/kavrin"
+in_build_root cmake --build "$build_dir" --parallel "$(nproc)"
+echo "$target programs: $target_programs/ostrel/ostrel and $target_programs/kavrin/kavrin"

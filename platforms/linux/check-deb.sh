@@ -22,14 +22,16 @@ for deb in "$@"; do
     source=$(dpkg-deb -f "$deb" Source)
     source=${source%% *}
     dsc=$(dirname "$deb")/${source:-$(dpkg-deb -f "$deb" Package)}_$(dpkg-deb -f "$deb" Version).dsc
-    checked=("$deb")
+    checked=("$(basename "$deb")")
     if [ -f "$dsc" ]; then
-        checked+=("$dsc")
+        checked+=("$(basename "$dsc")")
     else
         echo "No source package beside it ($dsc): the binary package alone is checked"
     fi
     # lintian complains of being run as root, as CI runs it; that is no finding.
-    if ! lintian --pedantic --display-info --fail-on error,warning,pedantic "${checked[@]}"; then
+    # It is given the files' names in their folder: it mangles a path's
+    # non-ASCII letters when it looks for the source package's files.
+    if ! (cd "$(dirname "$deb")" && lintian --pedantic --display-info --fail-on error,warning,pedantic "${checked[@]}"); then
         echo "lintian: ${checked[*]}: errors, warnings or pedantic tags" >&2
         status=1
     fi

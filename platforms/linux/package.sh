@@ -55,13 +55,13 @@ environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp DEB_BUILD_OPTIONS="nod
 [ -z "${SOURCE_DATE_EPOCH:-}" ] || environment+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
 log=$build/dpkg-buildpackage.log
 if ! in_build_root env -i "${environment[@]}" sh -c 'cd "$1" && shift && exec dpkg-buildpackage "$@"' \
-    build "/src/$source_tree" --no-sign --host-arch="$arch" >"$log" 2>&1; then
+    build "$(in_build_root_path "$source_tree")" --no-sign --host-arch="$arch" >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "dpkg-buildpackage failed for $arch: its whole output is in $log" >&2
     exit 2
 fi
 
-mkdir -p dist
-rm -f dist/sdl-demos_*_"$arch".deb dist/sdl-demos_*.dsc dist/sdl-demos_*.tar.xz
-cp "$build/sdl-demos_${version}_$arch.deb" "$build/sdl-demos_$version.dsc" "$build/sdl-demos_$version.tar.xz" dist/
-ls "dist/sdl-demos_${version}_$arch.deb" "dist/sdl-demos_$version.dsc" "dist/sdl-demos_$version.tar.xz"
+mkdir -p "$build_dist"
+rm -f "$build_dist"/sdl-demos_*_"$arch".deb "$build_dist"/sdl-demos_*.dsc "$build_dist"/sdl-demos_*.tar.xz
+cp "$build/sdl-demos_${version}_$arch.deb" "$build/sdl-demos_$version.dsc" "$build/sdl-demos_$version.tar.xz" "$build_dist/"
+ls "$build_dist/sdl-demos_${version}_$arch.deb" "$build_dist/sdl-demos_$version.dsc" "$build_dist/sdl-demos_$version.tar.xz"

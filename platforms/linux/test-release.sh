@@ -56,13 +56,13 @@ if [ "$arch" = "$(dpkg --print-architecture)" ]; then
     staging=$package_build/staging
     rm -rf "$staging"
     # debhelper's CMake build folder, obj-<GNU type>, in the package's source folder.
-    in_build_root env DESTDIR="/src/$staging" cmake --install \
-        "/src/$package_build/sdl-demos-$(project_version)/obj-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE)" \
+    in_build_root env DESTDIR="$(in_build_root_path "$staging")" cmake --install \
+        "$(in_build_root_path "$package_build")/sdl-demos-$(project_version)/obj-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE)" \
         >/dev/null
-    run_installed_test "$PWD/$staging"
+    run_installed_test "$staging"
 fi
 
 echo "Installing $deb, depending on: $(dpkg-deb -f "$deb" Depends)"
 remove_package
-apt_get install -y -qq "./$deb" >/dev/null
+apt_get install -y -qq "$deb" >/dev/null
 run_installed_test ""

@@ -11,6 +11,6 @@ cd "$(dirname "$0")/../.."
 target=${1:?usage: platforms/web/build.sh TARGET (web)}
 target_row "$target"
 out=$target_programs
-cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/web/toolchain.cmake" \
+cmake -S "$build_source" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$build_source/platforms/web/toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$out" --parallel "$(nproc)"

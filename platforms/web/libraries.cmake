@@ -6,10 +6,12 @@
 # SDL 1.2's quiet SDL_Quit (sdl12_library.js), and SDL 1.2's behaviour where
 # Emscripten's differs (sdl12_pre.js, sdl12_web.js).
 set(web_dir ${CMAKE_CURRENT_LIST_DIR})
+# Each SHELL: group is split as a shell splits it: the paths quoted, as the
+# project's folder may hold a space.
 set(web_scripts ${web_dir}/sdl12_library.js ${web_dir}/sdl12_pre.js ${web_dir}/sdl12_web.js)
 
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
-target_compile_options(PkgConfig::SDL INTERFACE -sUSE_SDL=1 "SHELL:-include ${web_dir}/sdl12_web.h")
+target_compile_options(PkgConfig::SDL INTERFACE -sUSE_SDL=1 "SHELL:-include \"${web_dir}/sdl12_web.h\"")
 # ASYNCIFY lets SDL_Delay and the buffer swap give the browser its turn, and
 # the programs keep their own loops; no call through a pointer is on the way
 # to either (IGNORE_INDIRECT: a smaller program). EXIT_RUNTIME: the page
@@ -22,9 +24,9 @@ target_link_options(PkgConfig::SDL INTERFACE
     -sEXIT_RUNTIME=1 "-sEXPORTED_RUNTIME_METHODS=['FS']" -sENVIRONMENT=web
     -sMALLOC=emmalloc -sTEXTDECODER=2
     "-sINCOMING_MODULE_JS_API=['canvas','locateFile','print','printErr','preRun','postRun','onRuntimeInitialized','onExit','onAbort','wasmBinary']"
-    "SHELL:--js-library ${web_dir}/sdl12_library.js"
-    "SHELL:--pre-js ${web_dir}/sdl12_pre.js"
-    "SHELL:--post-js ${web_dir}/sdl12_web.js")
+    "SHELL:--js-library \"${web_dir}/sdl12_library.js\""
+    "SHELL:--pre-js \"${web_dir}/sdl12_pre.js\""
+    "SHELL:--post-js \"${web_dir}/sdl12_web.js\"")
 
 add_library(PkgConfig::SDL_MIXER INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::SDL_MIXER INTERFACE PkgConfig::SDL)

@@ -25,6 +25,6 @@ mkdir -p "$folder/licenses/emscripten"
 cp LICENSE "$folder/licenses/LICENSE"
 cp /usr/share/doc/emscripten/copyright "$folder/licenses/emscripten/copyright"
 
-mkdir -p dist
-scripts/zip-folder.sh "$folder" "dist/$name.zip"
-echo "dist/$name.zip"
+mkdir -p "$build_dist"
+scripts/zip-folder.sh "$folder" "$build_dist/$name.zip"
+echo "$build_dist/$name.zip"

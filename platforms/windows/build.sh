@@ -12,7 +12,7 @@ target=${1:?usage: platforms/windows/build.sh TARGET (windows)}
 target_row "$target"
 deps=$(platforms/windows/build-deps.sh | tail -1)
 out=$target_programs
-cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/platforms/windows/toolchain.cmake" \
+cmake -S "$build_source" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$build_source/platforms/windows/toolchain.cmake" \
     -DWINDOWS_DEPS_PREFIX="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DDEMO_TEST_INTERPOSER=ON >/dev/null
 cmake --build "$out" --parallel "$(nproc)"

@@ -64,6 +64,6 @@ for file in start-ostrel.bat start-kavrin.bat; do
 done
 [ ! -f LICENSE ] || windows_text LICENSE LICENSE.txt
 
-mkdir -p dist
-scripts/zip-folder.sh "$folder" "dist/$name.zip"
-echo "dist/$name.zip"
+mkdir -p "$build_dist"
+scripts/zip-folder.sh "$folder" "$build_dist/$name.zip"
+echo "$build_dist/$name.zip"

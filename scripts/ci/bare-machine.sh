@@ -31,7 +31,7 @@ scripts/install-deps.sh --test --package --bare
 
 build=$(build_dir bare)
 steps_log "$build/ci-bare-machine.log"
-clean_machines() { as_root rm -rf "$PWD/$build"/machine-*; }
+clean_machines() { as_root rm -rf "$build"/machine-*; }
 clean_machines
 trap clean_machines EXIT
 
@@ -49,8 +49,8 @@ own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 # an earlier one found; the status is 1 if one failed.
 check_release() {
     local release=$1 status=0
-    local machine=$PWD/$build/machine-$release
-    STEPS_LOG=$PWD/$build/ci-bare-machine-$release.log
+    local machine=$build/machine-$release
+    STEPS_LOG=$build/ci-bare-machine-$release.log
     : >"$STEPS_LOG"
     root_runtime=$(sdl_runtime_of_release "$release") || return
     bare_root "$release"

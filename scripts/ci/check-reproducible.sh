@@ -51,7 +51,7 @@ build() {
     mkdir -p "$(dirname "$clone")" "$tmp"
     (umask "$mask" && git clone --quiet --shared "$project" "$clone")
     local built=0
-    (cd "$clone" && umask "$mask" && env TZ="$zone" TMPDIR="$tmp" ./package.sh "$@" >"$work/$name.log" 2>&1) || built=$?
+    (cd "$clone" && umask "$mask" && env -u SDL_DEMOS_OUTPUT TZ="$zone" TMPDIR="$tmp" ./package.sh "$@" >"$work/$name.log" 2>&1) || built=$?
     if [ "$built" -ne 0 ]; then
         echo "Build $name: ./package.sh ended with status $built; its last lines:" >&2
         tail -n 30 "$work/$name.log" | sed 's/^/    /' >&2

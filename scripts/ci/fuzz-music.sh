@@ -4,7 +4,7 @@
 # open-and-check and the mixer's Ogg player behind it (tests/fuzz/), on each
 # SDL 1.2 runtime of this machine's programs in turn, from the seed corpus
 # (made by make_music_seeds) and the kept corpus (tests/fuzz/corpus/). Any
-# input that ends the target fails the run and is kept in build/fuzz/findings/;
+# input that ends the target fails the run and is kept in build/fuzz/findings/ (scripts/lib/build.sh);
 # once the program copes with it, it goes into tests/fuzz/corpus/, which the
 # suite replays.
 #   scripts/ci/fuzz-music.sh              60 seconds in all
@@ -18,8 +18,8 @@ seconds=${FUZZ_SECONDS:-60}
 scripts/install-deps.sh --test --analysis
 
 compiler_cache
-dir=build/fuzz
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DMUSIC_FUZZER=ON \
+dir=$(build_dir fuzz)
+cmake -S "$build_source" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DMUSIC_FUZZER=ON \
     -DCMAKE_CXX_COMPILER=clang++ "${compiler_cache[@]}" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" --target music_load_fuzzer make_music_seeds
 

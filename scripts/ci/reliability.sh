@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The reliability checks of CI, in build/clang, build/asan and build/tsan: both programs and their tests built
+# The reliability checks of CI, in build/clang, build/asan and build/tsan (the
+# build folders of scripts/lib/build.sh): both programs and their tests built
 # warning-free by clang++ and g++, clang-tidy and cppcheck finding nothing,
 # the whole end-to-end suite under AddressSanitizer with
 # UndefinedBehaviorSanitizer, and ostrel's threading tests under
@@ -12,6 +13,7 @@ cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
 . scripts/lib/build.sh
 root=$PWD
+clang_dir=$(build_dir clang) asan_dir=$(build_dir asan) tsan_dir=$(build_dir tsan)
 jobs=$(nproc)
 
 scripts/install-deps.sh --test --analysis
@@ -23,7 +25,7 @@ compiler_cache
 configure() { # build-dir, then extra cmake arguments
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    cmake -S "$build_source" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
         -DCMAKE_CXX_FLAGS=-Werror "${compiler_cache[@]}" "$@" >/dev/null
 }
 build() { # build-dir [target...]: all of it, or only the targets named
@@ -33,31 +35,30 @@ build() { # build-dir [target...]: all of it, or only the targets named
 }
 
 echo "== clang++ build, warnings as errors"
-configure build/clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-build build/clang
+configure "$clang_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+build "$clang_dir"
 
 # The project's own sources, as compiled: no generated or system files.
-sources=$(python3 - <<'EOF'
-import json, os
-root = os.getcwd()
-seen = sorted({e["file"] for e in json.load(open("build/clang/compile_commands.json"))})
-print("\n".join(f for f in seen
-                if f.startswith(root + "/") and not os.path.relpath(f, root).startswith("build/")))
+listed=$(python3 - "$build_source" "$(build_dir)" "$clang_dir" <<'EOF'
+import json, os, sys
+root, builds, clang = sys.argv[1:]
+seen = sorted({e["file"] for e in json.load(open(os.path.join(clang, "compile_commands.json")))})
+print("\n".join(f for f in seen if f.startswith(root + "/") and not f.startswith(builds + "/")))
 EOF
 )
+mapfile -t sources <<<"$listed"
 
-echo "== clang-tidy ($(echo "$sources" | wc -l) files; checks in .clang-tidy)"
-# shellcheck disable=SC2086 # one path a line, none with a space
-scripts/ci/clang-tidy-cached.py build/clang $sources
+echo "== clang-tidy (${#sources[@]} files; checks in .clang-tidy)"
+scripts/ci/clang-tidy-cached.py "$clang_dir" "${sources[@]}"
 
 echo "== cppcheck"
-cppcheck --quiet --project=build/clang/compile_commands.json -i build/clang \
+cppcheck --quiet --project="$clang_dir/compile_commands.json" -i "$clang_dir" \
     --enable=warning,performance,portability --library=googletest \
     --suppress=missingIncludeSystem --inline-suppr --error-exitcode=1 -j "$jobs"
 
 # Every sanitizer writes its reports to files here, one per process, so that a
 # report from a program whose exit status no test looks at still fails the run.
-reports=$root/build/asan/sanitizer-reports
+reports=$asan_dir/sanitizer-reports
 check_reports() {
     if compgen -G "$reports/*" >/dev/null; then
         echo "Sanitizer reports:" >&2
@@ -67,33 +68,33 @@ check_reports() {
 }
 
 echo "== g++ AddressSanitizer + UndefinedBehaviorSanitizer build, the whole suite"
-configure build/asan -DSANITIZE=address
-build build/asan
+configure "$asan_dir" -DSANITIZE=address
+build "$asan_dir"
 rm -rf "$reports" && mkdir -p "$reports"
 # Mesa unloads its DRI driver as a program closes its display, before the leak
 # checker runs: what the driver still held would then look leaked, with no
 # names to tell whose it was. Loading the driver from the start keeps it mapped.
 dri_driver=$(dpkg -L "libgl1-mesa-dri:$(dpkg --print-architecture)" | grep '/swrast_dri\.so$' | head -n 1)
 (
-    export ASAN_OPTIONS="halt_on_error=1:exitcode=66:detect_leaks=1:verify_asan_link_order=0:log_path=$reports/asan"
-    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66:log_path=$reports/ubsan"
-    export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+    export ASAN_OPTIONS="halt_on_error=1:exitcode=66:detect_leaks=1:verify_asan_link_order=0:log_path='$reports/asan'"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66:log_path='$reports/ubsan'"
+    export LSAN_OPTIONS="suppressions='$root/tests/sanitizers/lsan.supp':print_suppressions=0"
     export LD_PRELOAD=$dri_driver
     # The sanitizer builds' own programs are those of the row the test build makes.
-    ctest --test-dir build/asan --output-on-failure --parallel "$jobs" \
+    ctest --test-dir "$asan_dir" --output-on-failure --parallel "$jobs" \
         --label-exclude "$(target_labels_excluded "$(target_machine)")"
 )
 check_reports
 
 echo "== g++ ThreadSanitizer build, ostrel's threading tests"
-reports=$root/build/tsan/sanitizer-reports
-configure build/tsan -DSANITIZE=thread
+reports=$tsan_dir/sanitizer-reports
+configure "$tsan_dir" -DSANITIZE=thread
 # Only what those tests run: their labels' targets.
-build build/tsan labelled_threading labelled_in_process
+build "$tsan_dir" labelled_threading labelled_in_process
 rm -rf "$reports" && mkdir -p "$reports"
 (
-    export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$reports/tsan"
-    ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --label-regex '^(threading|in_process)$'
+    export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path='$reports/tsan'"
+    ctest --test-dir "$tsan_dir" --output-on-failure --parallel "$jobs" --label-regex '^(threading|in_process)$'
 )
 check_reports
 

@@ -12,7 +12,12 @@
 #   build_root ARCH       makes the root for ARCH (amd64 or arm64) if needed;
 #                         sets build_root_dir
 #   in_build_root CMD...  runs CMD in that root as the calling user, with the
-#                         work tree (the current folder) at /src
+#                         work tree (the current folder) at /src and the
+#                         folder the commands write in (build_output,
+#                         scripts/lib/build.sh) at /out
+#   in_build_root_path PATH
+#                         prints PATH, a folder in build_output, as the root
+#                         sees it
 . "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
 
 build_root() {
@@ -43,12 +48,18 @@ build_root() {
 
 # The mounts live in a private mount namespace and end with it.
 in_build_root() {
+    mkdir -p "$build_output"
     as_root unshare --mount --propagation private -- sh -euc '
-        root=$1 src=$2 uid=$3 gid=$4
-        shift 4
-        mkdir -p "$root/src"
+        root=$1 src=$2 out=$3 uid=$4 gid=$5
+        shift 5
+        mkdir -p "$root/src" "$root/out"
         mount --bind "$src" "$root/src"
+        mount --bind "$out" "$root/out"
         mount -t proc proc "$root/proc"
         exec chroot --userspec="$uid:$gid" "$root" env HOME=/tmp "$@"
-    ' in_build_root "$build_root_dir" "$PWD" "$(id -u)" "$(id -g)" "$@"
+    ' in_build_root "$build_root_dir" "$PWD" "$build_output" "$(id -u)" "$(id -g)" "$@"
+}
+
+in_build_root_path() {
+    echo "/out${1#"$build_output"}"
 }

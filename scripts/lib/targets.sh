@@ -170,7 +170,7 @@ target_row() {
         case "$field" in
             system) target_system=$value ;;
             architecture) target_architecture=$value ;;
-            programs) target_programs=$targets_project/$value ;;
+            programs) target_programs=$(build_dir "$value") ;;
             build) target_build=$(target_command "$value") ;;
             program-suffix) target_program_suffix=$value ;;
             line-ending) target_line_ending=$value ;;
@@ -184,7 +184,7 @@ target_row() {
         esac
     done <<<"$fields"
     # The row without a build is the test build's.
-    [ -n "$target_build" ] || target_programs=$targets_project/$test_build_folder
+    [ -n "$target_build" ] || target_programs=$test_build_folder
     [ -z "$target_interposer" ] || target_interposer=$target_programs/$target_interposer
     target_runtimes=("${listed[@]}")
     # A row whose programs run on this machine's SDL 1.2, rather than on one

@@ -285,3 +285,31 @@ void remove_temp_dir(const std::string &path)
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
 }
+
+static bool preloadable(const std::string &path)
+{
+    return path.find_first_of(" :") == std::string::npos;
+}
+
+preload_link::preload_link(const std::string &library)
+{
+    std::string base = std::filesystem::temp_directory_path().string();
+    if (!preloadable(base))
+        base = "/tmp";
+    std::string pattern = base + "/demo-preload-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed in " + base);
+    folder_ = pattern;
+    path_ = folder_ + "/preloaded.so";
+    std::error_code error;
+    std::filesystem::create_symlink(std::filesystem::absolute(library), path_, error);
+    if (error) {
+        remove_temp_dir(folder_);
+        throw std::runtime_error("cannot link " + path_ + " to " + library + ": " + error.message());
+    }
+}
+
+preload_link::~preload_link()
+{
+    remove_temp_dir(folder_);
+}

@@ -92,6 +92,24 @@ int run_command(const std::vector<std::string> &argv);
 std::string make_temp_dir();
 void remove_temp_dir(const std::string &path);
 
+// A library's path as LD_PRELOAD can name it. ld.so splits that list at
+// spaces and colons, which a clone's path may hold ("~/my projects/"), and
+// has no way to quote them, so the library is named through a link in a
+// folder of its own under one whose path has neither; the folder goes with
+// the object.
+class preload_link {
+public:
+    explicit preload_link(const std::string &library);
+    ~preload_link();
+    preload_link(const preload_link &) = delete;
+    preload_link &operator=(const preload_link &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
+
 // Polls cond every 10 ms until it holds or the timeout passes.
 template <typename F>
 bool wait_until(F cond, std::chrono::milliseconds timeout)
