@@ -115,7 +115,7 @@ with open(sys.argv[1], "w") as lock:
     as_user ben scripts/install-deps.sh || status=$?
     wait "$holder" || true
     [ "$status" -eq 0 ] || { echo "status $status, not 0"; cat "$out"; return 1; }
-    grep -qE "^Waiting for apt's lock /var/lib/apt/lists/lock, held by process $pid \(python3 " "$out" &&
+    grep -qE "^Waiting for apt's lock /var/lib/apt/lists/lock, held by process $pid \(python3\): " "$out" &&
         grep -qE '^  [0-9]+ s: free$' "$out" &&
         grep -qx 'Updating the list of Debian packages' "$out" &&
         grep -qE '^Installing Debian packages: cmake ' "$out" &&

@@ -39,11 +39,9 @@ apt_lock_holder() {
     done </proc/locks
 }
 
-# "process PID (its command line)"
+# "process PID (COMMAND)", as apt names a lock's holder.
 apt_process() {
-    local command
-    command=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | cut -c1-60) || true
-    echo "process $1 (${command% })"
+    echo "process $1 ($(cat "/proc/$1/comm" 2>/dev/null || echo gone))"
 }
 
 # apt_wait_lock FILE PID DEADLINE: waits while FILE is locked (by PID, when
