@@ -73,9 +73,8 @@ apt_install_progress() {
          NF { last = $0 }
          END {
              if (!total) print last
-             else if (set_up) printf "set up %d of %d packages\n", set_up, total
-             else if (unpacked) printf "unpacked %d of %d packages\n", unpacked, total
-             else printf "downloaded %d of %d packages\n", got, total
+             else if (unpacked) printf "%d of %d packages unpacked, %d set up\n", unpacked, total, set_up
+             else printf "%d of %d packages downloaded\n", got, total
          }'
 }
 
