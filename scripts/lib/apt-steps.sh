@@ -92,10 +92,10 @@ apt_cause() {
     errors=$(grep -E '^(E: |sudo: )' <<<"$output" | head -n 3 | paste -sd' ') || true
     release=$(. /etc/os-release && echo "${PRETTY_NAME:-this release}")
     if [ -n "$names" ] && [ -n "$apt_update_problem" ]; then
-        echo "apt knows no package $names: the list of Debian packages could not be fetched, $apt_update_problem."
+        echo "The Debian mirror could not be reached: $apt_update_problem; so apt has no list of the packages."
         echo "Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
     elif [ -n "$names" ]; then
-        echo "$release has no package $names (apt-get: $errors)."
+        echo "$release has no package $names: apt-get says $errors"
     elif [ -n "$fetch" ]; then
         echo "Could not download from the Debian mirror: $fetch."
         echo "Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
