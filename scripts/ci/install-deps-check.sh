@@ -87,6 +87,14 @@ add_user ana
 add_user carl "carl ALL=(ALL) ALL" carlpw
 add_user ben "ben ALL=(ALL) NOPASSWD: ALL"
 check "no sudo installed" no_root_case ana "(sudo is not installed)"
+# The README's list of ./run.sh's packages, for a user to ask for, is the one named.
+readme_case() {
+    local named listed
+    named=$(sed -n 's/^An administrator can install them with: apt-get install --no-install-recommends //p' "$build/ana.out")
+    listed=$(sed -n 's/^| `.\/run.sh` | \([^|]*\) |.*/\1/p' README.md)
+    [ -n "$named" ] && [ "$named" = "${listed% }" ] || { echo "named: $named; README: $listed"; return 1; }
+}
+check "the README's list of run.sh's packages" readme_case
 echo "Installing sudo on the bare machine"
 in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo >/dev/null
