@@ -7,9 +7,10 @@
 #    names the missing packages and the line an administrator can run, says
 #    why it cannot install them itself, and ends with 69;
 #  - a user with sudo NOPASSWD, while another process holds apt's lock on its
-#    lists for 25 s, as an apt-get update does (an fcntl lock):
-#    scripts/install-deps.sh says that it waits for that lock and who holds
-#    it, then installs the packages.
+#    lists for 25 s, as an apt-get update does (an fcntl lock), then dpkg's
+#    for 10 s: scripts/install-deps.sh says that it waits for that lock and
+#    who holds it, then installs the packages; and held past the wait's
+#    bound, it says so and ends with 75.
 # Prints each case's result and "N passed, N failed". Runs as root (through
 # sudo for a user), as scripts/ci/in-bare-root.sh does.
 set -euo pipefail
@@ -103,34 +104,47 @@ check "not in the sudoers file, no terminal" no_root_case ana \
 check "sudo with a password, no terminal" no_root_case carl \
     "(sudo lets carl in only with a password, if at all, and there is no terminal to type one on)"
 
-# The lists' lock, held as apt-get update holds it (an fcntl lock), from
-# here: the holder says when it has it, and lets go 25 s later.
+# lock_case LOCK SECONDS STATUS PATTERN COMMAND...: while a process here
+# holds the root's LOCK for SECONDS, as apt and dpkg hold theirs (an fcntl
+# lock), COMMAND, as ben, ends with STATUS, and its output has the line
+# that names the lock and its holder, and a line that matches PATTERN. The
+# holder says when the lock is its.
 lock_case() {
-    local status=0 holder pid out=$build/ben.out
+    local lock=$1 seconds=$2 expected=$3 pattern=$4 status=0 holder pid out=$build/ben.out
+    shift 4
     as_root python3 -c '
 import fcntl, os, sys, time
 with open(sys.argv[1], "w") as lock:
     fcntl.lockf(lock, fcntl.LOCK_EX)
     print("held by", os.getpid(), flush=True)
-    time.sleep(25)
-' "$machine/var/lib/apt/lists/lock" >"$build/holder.out" &
+    time.sleep(float(sys.argv[2]))
+' "$machine$lock" "$seconds" >"$build/holder.out" &
     holder=$!
-    # The holder's own line, once the lock is its.
     while ! pid=$(sed -n 's/^held by //p' "$build/holder.out") || [ -z "$pid" ]; do
         kill -0 "$holder" 2>/dev/null || { echo "the holder ended"; return 1; }
         sleep 0.1
     done
-    as_user ben scripts/install-deps.sh || status=$?
+    as_user ben "$@" || status=$?
+    as_root kill "$pid" 2>/dev/null || true
     wait "$holder" || true
-    [ "$status" -eq 0 ] || { echo "status $status, not 0"; cat "$out"; return 1; }
-    grep -qE "^Waiting for apt's lock /var/lib/apt/lists/lock, held by process $pid \(python3\): " "$out" &&
-        grep -qE '^  [0-9]+ s: free$' "$out" &&
-        grep -qx 'Updating the list of Debian packages' "$out" &&
-        grep -qE '^Installing Debian packages: cmake ' "$out" &&
-        in_root dpkg-query -W cmake libsdl1.2-dev >/dev/null ||
+    [ "$status" -eq "$expected" ] || { echo "status $status, not $expected"; cat "$out"; return 1; }
+    grep -qE "^Waiting for apt's lock $lock, held by process $pid \(python3\): " "$out" &&
+        grep -qE "$pattern" "$out" && ! grep -qi network "$out" ||
         { cat "$out"; return 1; }
 }
-check "the lists' lock held for 25 s, sudo NOPASSWD" lock_case
+
+# Past the wait's bound (here 3 s), the message, and 75.
+check "the lists' lock held past the wait" lock_case /var/lib/apt/lists/lock 60 75 \
+    "^Gave up after 0 min: apt's lock /var/lib/apt/lists/lock is still held by process [0-9]+ \(python3\)\.$" \
+    env INSTALL_DEPS_LOCK_WAIT=3 scripts/install-deps.sh
+# Once it is free, the update, then the install.
+check "the lists' lock held for 25 s" lock_case /var/lib/apt/lists/lock 25 0 \
+    '^Installing Debian packages: cmake ' scripts/install-deps.sh
+check "what run.sh needs is installed" in_root dpkg-query -W cmake g++ libsdl1.2-dev libglu1-mesa-dev
+# dpkg's lock, held while the install would start: the update, then the wait.
+check "dpkg's lock held for 10 s" lock_case /var/lib/dpkg/lock-frontend 10 0 \
+    '^Installing Debian packages: mmdebstrap$' scripts/install-deps.sh --bare
+check "mmdebstrap is installed" in_root dpkg-query -W mmdebstrap
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
