@@ -126,7 +126,7 @@ with open(sys.argv[1], "w") as lock:
     done
     as_user ben "$@" || status=$?
     as_root kill "$pid" 2>/dev/null || true
-    wait "$holder" || true
+    wait "$holder" 2>/dev/null || true
     [ "$status" -eq "$expected" ] || { echo "status $status, not $expected"; cat "$out"; return 1; }
     grep -qE "^Waiting for apt's lock $lock, held by process $pid \(python3\): " "$out" &&
         grep -qE "$pattern" "$out" && ! grep -qi network "$out" ||
@@ -135,16 +135,17 @@ with open(sys.argv[1], "w") as lock:
 
 # Past the wait's bound (here 3 s), the message, and 75.
 check "the lists' lock held past the wait" lock_case /var/lib/apt/lists/lock 60 75 \
-    "^Gave up after 0 min: apt's lock /var/lib/apt/lists/lock is still held by process [0-9]+ \(python3\)\.$" \
+    "^Gave up after 3 s: apt's lock /var/lib/apt/lists/lock is still held by process [0-9]+ \(python3\)\.$" \
     env INSTALL_DEPS_LOCK_WAIT=3 scripts/install-deps.sh
 # Once it is free, the update, then the install.
 check "the lists' lock held for 25 s" lock_case /var/lib/apt/lists/lock 25 0 \
     '^Installing Debian packages: cmake ' scripts/install-deps.sh
-check "what run.sh needs is installed" in_root dpkg-query -W cmake g++ libsdl1.2-dev libglu1-mesa-dev
+installed() { in_root dpkg-query -W "$@" >/dev/null; }
+check "what run.sh needs is installed" installed cmake g++ libsdl1.2-dev libglu1-mesa-dev
 # dpkg's lock, held while the install would start: the update, then the wait.
 check "dpkg's lock held for 10 s" lock_case /var/lib/dpkg/lock-frontend 10 0 \
     '^Installing Debian packages: mmdebstrap$' scripts/install-deps.sh --bare
-check "mmdebstrap is installed" in_root dpkg-query -W mmdebstrap
+check "mmdebstrap is installed" installed mmdebstrap
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

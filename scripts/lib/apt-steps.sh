@@ -39,6 +39,15 @@ apt_lock_holder() {
     done </proc/locks
 }
 
+# The wait's bound, as "15 min" (or seconds, under a minute).
+apt_wait_bound() {
+    if [ "$apt_lock_wait" -ge 60 ]; then
+        echo "$((apt_lock_wait / 60)) min"
+    else
+        echo "$apt_lock_wait s"
+    fi
+}
+
 # "process PID (COMMAND)", as apt names a lock's holder.
 apt_process() {
     echo "process $1 ($(cat "/proc/$1/comm" 2>/dev/null || echo gone))"
@@ -50,7 +59,7 @@ apt_wait_lock() {
     local file=$1 deadline=$3 pid start=$SECONDS next
     pid=$(apt_lock_holder "$file" "$2")
     [ -n "$pid" ] || return 1
-    echo "Waiting for apt's lock $file, held by $(apt_process "$pid"): another apt or dpkg at work (for at most $((apt_lock_wait / 60)) min)"
+    echo "Waiting for apt's lock $file, held by $(apt_process "$pid"): another apt or dpkg at work (for at most $(apt_wait_bound))"
     next=$((SECONDS + apt_lock_note))
     while [ -n "$pid" ]; do
         [ "$SECONDS" -lt "$deadline" ] || apt_lock_gave_up "$file" "$pid"
@@ -95,7 +104,7 @@ apt_cause() {
         echo "The Debian mirror could not be reached: $apt_update_problem; so apt has no list of the packages."
         echo "Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
     elif [ -n "$names" ]; then
-        echo "$release has no package $names: apt-get says $errors"
+        echo "$release has no package $names (apt-get: ${errors%% E: *})."
     elif [ -n "$fetch" ]; then
         echo "Could not download from the Debian mirror: $fetch."
         echo "Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
@@ -142,7 +151,7 @@ apt_step() {
 # The wait's end, past its deadline: status 75, as sysexits' EX_TEMPFAIL.
 apt_lock_gave_up() {
     {
-        echo "Gave up after $((apt_lock_wait / 60)) min: apt's lock $1 is still held by $(apt_process "$2")."
+        echo "Gave up after $(apt_wait_bound): apt's lock $1 is still held by $(apt_process "$2")."
         echo "Try again once it is done."
     } | tee -a "$STEPS_LOG" >&2
     exit 75
