@@ -112,6 +112,8 @@ check "sudo with a password, no terminal" no_root_case carl \
 lock_case() {
     local lock=$1 seconds=$2 expected=$3 pattern=$4 status=0 holder pid out=$build/ben.out
     shift 4
+    # Emptied here, before the holder starts: what an earlier one wrote is not its.
+    : >"$build/holder.out"
     as_root python3 -c '
 import fcntl, os, sys, time
 with open(sys.argv[1], "w") as lock:
