@@ -115,14 +115,15 @@ done
 steps_log "$(dirname "$0")/../build/install-deps.log"
 . "$(dirname "$0")/lib/as-root.sh"
 . "$(dirname "$0")/lib/apt-steps.sh"
-install=(apt-get install --no-install-recommends "${missing[@]}")
+# What an administrator can run instead, where this user cannot.
+admin=(apt-get install --no-install-recommends "${missing[@]}")
 add_arm64=
 if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     add_arm64=1
-    install=(dpkg --add-architecture arm64 '&&' apt-get update '&&' "${install[@]}")
+    admin=(dpkg --add-architecture arm64 '&&' apt-get update '&&' "${admin[@]}")
 fi
 apt_missing=${missing[*]}
-apt_admin_command=${install[*]}
+apt_admin_command=${admin[*]}
 can_be_root || apt_no_root
 if [ -n "$add_arm64" ]; then
     step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \
