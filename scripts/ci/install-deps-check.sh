@@ -98,7 +98,7 @@ readme_case() {
 check "the README's list of run.sh's packages" readme_case
 echo "Installing sudo on the bare machine"
 in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo >/dev/null
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo >"$build/sudo-install.log" 2>&1
 check "not in the sudoers file, no terminal" no_root_case ana \
     "(sudo lets ana in only with a password, if at all, and there is no terminal to type one on)"
 check "sudo with a password, no terminal" no_root_case carl \
