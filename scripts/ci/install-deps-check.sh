@@ -120,7 +120,7 @@ with open(sys.argv[1], "w") as lock:
     fcntl.lockf(lock, fcntl.LOCK_EX)
     print("held by", os.getpid(), flush=True)
     time.sleep(float(sys.argv[2]))
-' "$machine$lock" "$seconds" >"$build/holder.out" &
+' "$machine$lock" "$seconds" >"$build/holder.out" 2>"$build/holder.err" &
     holder=$!
     while ! pid=$(sed -n 's/^held by //p' "$build/holder.out") || [ -z "$pid" ]; do
         kill -0 "$holder" 2>/dev/null || { echo "the holder ended"; return 1; }

@@ -25,10 +25,10 @@ apt_update_problem=
 # there is not the one stat sees; the holder that apt itself named (PID) is
 # then found by its inode alone.
 apt_lock_holder() {
-    local id major minor inode n kind pid dev maj min ino
+    local id major minor inode kind pid dev maj min ino
     id=$(stat -L -c '%Hd %Ld %i' "$1" 2>/dev/null) || return 0
     read -r major minor inode <<<"$id"
-    while read -r n kind _ _ pid dev _; do
+    while read -r _ kind _ _ pid dev _; do
         [ "$kind" != "->" ] || continue
         IFS=: read -r maj min ino <<<"$dev"
         [ "$ino" = "$inode" ] || continue
@@ -133,7 +133,9 @@ apt_step() {
         try_step "$text" apt_get -o DPkg::Lock::Timeout=0 "$@" || status=$?
         output=$(tail -c "+$step_output_start" "$STEPS_LOG")
         held=$(sed -nE 's/^E: Could not get lock ([^ ]+)\. It is held by process ([0-9]+).*/\1 \2/p' <<<"$output" | head -n 1)
-        [ "$status" -ne 0 ] && [ -n "$held" ] || break
+        if [ "$status" -eq 0 ] || [ -z "$held" ]; then
+            break
+        fi
         # Taken after the look above: waited for, or, where /proc/locks
         # does not show it, tried again a moment later.
         if ! apt_wait_lock "${held% *}" "${held#* }" "$deadline"; then

@@ -64,10 +64,10 @@ try_step() {
 # the script that ran the step is gone). Its sleep holds none of the script's
 # streams, so nothing waits for it once it is killed.
 step_ticker() {
-    local start=$1 script=$$ sleeper= progress
+    local start=$1 script=$$ sleeper="" progress
     trap '[ -z "$sleeper" ] || kill "$sleeper" 2>/dev/null; exit 0' TERM
     while :; do
-        sleep "$step_heartbeat" </dev/null >/dev/null 2>&1 &
+        sleep "$step_heartbeat" >/dev/null 2>&1 &
         sleeper=$!
         wait "$sleeper" || true
         kill -0 "$script" 2>/dev/null || exit 0
