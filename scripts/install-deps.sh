@@ -6,10 +6,14 @@
 # web build and its browser suite; with --bare, making the bare machine's
 # root; with --pipewire, running the sound server tests on PipeWire; with
 # --release-check, the check that the release files are reproducible) needs,
-# and only those that are missing. Runs apt-get as root, or through sudo.
+# and only those that are missing. Runs apt-get as root, or through sudo
+# (asking for its password on the terminal first, where it wants one).
 # Prints one line per step; what apt and dpkg print goes to
 # build/install-deps.log, or to the log of the script that called this one
-# (STEPS_LOG, see scripts/lib/steps.sh).
+# (STEPS_LOG, see scripts/lib/steps.sh). Waits for another apt at work;
+# statuses: 69 without root and with no usable sudo, 75 when another apt held
+# its lock for 15 minutes, apt-get's own when it failed
+# (scripts/lib/apt-steps.sh).
 set -euo pipefail
 . "$(dirname "$0")/lib/steps.sh"
 
@@ -111,12 +115,21 @@ done
 . "$(dirname "$0")/lib/build.sh"
 steps_log "$(build_dir)/install-deps.log"
 . "$(dirname "$0")/lib/as-root.sh"
+. "$(dirname "$0")/lib/apt-steps.sh"
+# What an administrator can run instead, where this user cannot.
+admin=(apt-get install --no-install-recommends "${missing[@]}")
+add_arm64=
 if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    add_arm64=1
+    admin=(dpkg --add-architecture arm64 '&&' apt-get update '&&' "${admin[@]}")
+fi
+apt_missing=${missing[*]}
+apt_admin_command=${admin[*]}
+can_be_root || apt_no_root
+if [ -n "$add_arm64" ]; then
     step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \
         as_root dpkg --add-architecture arm64
 fi
-network_hint="Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again."
-step "Updating the list of Debian packages" "$network_hint" \
-    apt_get update
-step "Installing Debian packages: ${missing[*]}" "$network_hint" \
-    apt_get install -y --no-install-recommends "${missing[@]}"
+apt_step "Updating the list of Debian packages" update
+step_progress=apt_install_progress apt_step "Installing Debian packages: ${missing[*]}" \
+    install -y --no-install-recommends "${missing[@]}"

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <regex>
 
 using namespace std::chrono_literals;
 
@@ -26,6 +27,18 @@ namespace {
 
 // Installing the build's packages and building on a slow machine.
 constexpr auto first_run_time = std::chrono::minutes(30);
+
+// run.sh's console lines, less those that show a long step alive
+// ("  45 s: set up 12 of 40 packages"), which come between its steps.
+std::vector<std::string> steps_of(const std::string &console)
+{
+    static const std::regex alive("  [0-9]+ s(: .*)?");
+    std::vector<std::string> steps;
+    for (const std::string &line : lines_of(console))
+        if (!std::regex_match(line, alive))
+            steps.push_back(line);
+    return steps;
+}
 
 class BareMachineTest : public EndToEndTest {
 protected:
@@ -85,7 +98,7 @@ TEST_F(BareMachineTest, RunShInstallsBuildsAndStartsEachProgram)
     EXPECT_EQ(wait_exit(program, 10s), 0) << output();
     EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n") << output();
 
-    const std::vector<std::string> steps = lines_of(read_file(program.stdout_path));
+    const std::vector<std::string> steps = steps_of(read_file(program.stdout_path));
     ASSERT_GE(steps.size(), 5u) << output();
     EXPECT_EQ(steps[0], "Updating the list of Debian packages");
     EXPECT_EQ(steps[1].rfind("Installing Debian packages: ", 0), 0u) << steps[1];
@@ -117,7 +130,7 @@ TEST_F(BareMachineTest, RunShInstallsBuildsAndStartsEachProgram)
         << "the sample is not heard" << output();
     request_close(window);
     EXPECT_EQ(wait_exit(program, 10s), 0) << output();
-    EXPECT_EQ(lines_of(read_file(program.stdout_path)),
+    EXPECT_EQ(steps_of(read_file(program.stdout_path)),
               (std::vector<std::string>{"Configuring the build in build/", "Building ostrel",
                                         "Starting ostrel"}));
     EXPECT_EQ(without_disk_audio_notice(read_file(program.stderr_path), capture), "") << output();
