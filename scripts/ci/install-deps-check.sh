@@ -19,7 +19,7 @@ cd "$(dirname "$0")/../.."
 . scripts/lib/build.sh
 . scripts/lib/as-root.sh
 
-build=$PWD/$(build_dir install-deps-check)
+build=$(build_dir install-deps-check)
 machine=$build/machine
 scripts/install-deps.sh --bare
 as_root rm -rf "$machine"
