@@ -31,23 +31,46 @@ version=$(project_version)
 build=$(build_dir "package-$arch")
 source_tree=$build/sdl-demos-$version
 
-scripts/install-deps.sh --package
-build_root "$arch"
-
-rm -rf "$build"
-mkdir -p "$source_tree"
-# git stash create records the work tree's changes to tracked files without
-# touching the tree or the stash; it prints nothing when there are none. It
-# fails, without a word, on an index whose record of the files' times is out
-# of date (after a copy, a chown, a touch): that is brought up to date first.
-git update-index -q --refresh >/dev/null || true
-if ! snapshot=$(git stash create); then
-    echo "cannot package for $arch: git stash create could not record the work tree" >&2
+# The source tree first, before the slow build root, since that is what can
+# fail for want of git.
+if ! command -v git >/dev/null; then
+    echo "cannot package for $arch: git is needed to tell the project's files from the builds'" \
+         "(.gitignore): sudo apt-get install git" >&2
     exit 2
 fi
-git archive "${snapshot:-HEAD}" | tar -x -C "$source_tree"
+rm -rf "$build"
+mkdir -p "$source_tree"
+. scripts/lib/release-date.sh
+if source_is_clone; then
+    # git stash create records the work tree's changes to tracked files
+    # without touching the tree or the stash; it prints nothing when there
+    # are none. It fails, without a word, on an index whose record of the
+    # files' times is out of date (after a copy, a chown, a touch): that is
+    # brought up to date first.
+    git update-index -q --refresh >/dev/null || true
+    if ! snapshot=$(git stash create); then
+        echo "cannot package for $arch: git stash create could not record the work tree" >&2
+        exit 2
+    fi
+    git archive "${snapshot:-HEAD}" | tar -x -C "$source_tree"
+    # A changed tree is no commit's: its commit.txt stays the placeholder,
+    # not the name of the passing commit that git stash create made.
+    [ -z "$snapshot" ] || git cat-file blob "$snapshot:packaging/commit.txt" >"$source_tree/packaging/commit.txt"
+else
+    # A source tarball, unpacked: its files as they are, with their times,
+    # but for those .gitignore leaves out, which the builds made (git reads
+    # it, with an index of its own that starts empty).
+    index=$(mktemp -d)
+    git init --quiet --bare "$index"
+    git --git-dir="$index" --work-tree=. ls-files -z --others --exclude-standard |
+        tar -c --null --no-recursion -T - | tar -x -C "$source_tree"
+    rm -rf "$index"
+fi
 # The modes git knows, whatever the umask: dpkg-source packs them as they are.
 chmod -R u=rwX,go=rX "$source_tree"
+
+scripts/install-deps.sh --package
+build_root "$arch"
 
 # dpkg-buildpackage builds the source package, then the binary one (its
 # dbgsym package left out: nothing ships it).
