@@ -33,6 +33,7 @@ for deb in "$@"; do
     else
         echo "No source package beside it ($dsc): the binary package alone is checked"
     fi
+    # lintian complains of being run as root, as CI runs it; that is no finding.
     if ! in_lint_root "$(dirname "$deb")" lintian --pedantic --display-info --fail-on error,warning,pedantic \
         "${checked[@]}"; then
         echo "lintian: ${checked[*]}: errors, warnings or pedantic tags" >&2

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# scripts/ci/bare-package.sh [RELEASE...]: CI of the Debian package made on a
+# packager's machine of each Debian release named (trixie, Debian 13, unless
+# named; forky, testing; bookworm is this machine's, whose ./package.sh the
+# targets' steps run): in a fresh copy of the release's bare root
+# (scripts/lib/bare-root.sh), a fresh clone of this commit's ./package.sh
+# amd64 installs what it needs, makes its own Debian 12 build and lint roots
+# there, and makes and checks the package, with exit status 0. The releases
+# run one after the other. Needs root (as_root), as in-bare-root.sh does.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/lib/bare-root.sh
+. scripts/lib/build.sh
+. scripts/lib/as-root.sh
+
+releases=("${@:-trixie}")
+scripts/install-deps.sh --bare
+
+build=$(build_dir bare-package)
+clean_machines() { as_root rm -rf "$PWD/$build"/machine-*; }
+clean_machines
+trap clean_machines EXIT
+mkdir -p "$build"
+
+status=0
+for release in "${releases[@]}"; do
+    machine=$PWD/$build/machine-$release
+    start=$SECONDS
+    echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./package.sh amd64"
+    bare_root "$release"
+    bare_root_copy "$machine"
+    git clone --quiet --no-checkout "$PWD" "$machine.clone"
+    git -C "$machine.clone" checkout --quiet --detach "$(git rev-parse HEAD)"
+    as_root mv "$machine.clone" "$machine/root/sdl-demos"
+    log=$build/package-$release.log
+    if as_root env BARE_ROOT="$machine" scripts/ci/in-bare-root.sh sh -c 'cd /root/sdl-demos && ./package.sh amd64' \
+        >"$log" 2>&1; then
+        echo "On $release: ./package.sh amd64 made $(cd "$machine/root/sdl-demos/dist" && ls -- *.deb *.dsc | paste -sd' ')" \
+             "in $((SECONDS - start)) s"
+    else
+        status=1
+        echo "On $release: ./package.sh amd64 failed; the last lines of its output ($log):" >&2
+        tail -n 30 "$log" | sed 's/^/    /' >&2
+        cp "$machine/root/sdl-demos/build/package-amd64/dpkg-buildpackage.log" "$build/dpkg-buildpackage-$release.log" \
+            2>/dev/null && echo "dpkg-buildpackage's log: $build/dpkg-buildpackage-$release.log" >&2
+    fi
+    as_root rm -rf "$machine"
+done
+exit "$status"
