@@ -33,8 +33,9 @@ for release in "${releases[@]}"; do
     git -C "$machine.clone" checkout --quiet --detach "$(git rev-parse HEAD)"
     as_root mv "$machine.clone" "$machine/root/sdl-demos"
     log=$build/package-$release.log
-    if as_root env BARE_ROOT="$machine" scripts/ci/in-bare-root.sh sh -c 'cd /root/sdl-demos && ./package.sh amd64' \
-        >"$log" 2>&1; then
+    # Run from the clone, which in-bare-root.sh takes as the same folder in the root.
+    if (cd "$machine/root/sdl-demos" && as_root env BARE_ROOT="$machine" "$OLDPWD/scripts/ci/in-bare-root.sh" \
+        ./package.sh amd64) >"$log" 2>&1; then
         echo "On $release: ./package.sh amd64 made $(cd "$machine/root/sdl-demos/dist" && ls -- *.deb *.dsc | paste -sd' ')" \
              "in $((SECONDS - start)) s"
     else
