@@ -31,13 +31,9 @@ version=$(project_version)
 build=$(build_dir "package-$arch")
 source_tree=$build/sdl-demos-$version
 
-# The source tree first, before the slow build root, since that is what can
-# fail for want of git.
-if ! command -v git >/dev/null; then
-    echo "cannot package for $arch: git is needed to tell the project's files from the builds'" \
-         "(.gitignore): sudo apt-get install git" >&2
-    exit 2
-fi
+scripts/install-deps.sh --package
+
+# The source tree first, before the slow build root: what can fail fails early.
 rm -rf "$build"
 mkdir -p "$source_tree"
 . scripts/lib/release-date.sh
@@ -69,7 +65,6 @@ fi
 # The modes git knows, whatever the umask: dpkg-source packs them as they are.
 chmod -R u=rwX,go=rX "$source_tree"
 
-scripts/install-deps.sh --package
 build_root "$arch"
 
 # dpkg-buildpackage builds the source package, then the binary one (its

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/ci/bare-package.sh [RELEASE...]: CI of the Debian package made on a
-# packager's machine of each Debian release named (trixie, Debian 13, unless
+# packager's machine (a bare machine with git) of each Debian release named (trixie, Debian 13, unless
 # named; forky, testing; bookworm is this machine's, whose ./package.sh the
 # targets' steps run): in a fresh copy of the release's bare root
 # (scripts/lib/bare-root.sh), a fresh clone of this commit's ./package.sh
@@ -33,9 +33,17 @@ for release in "${releases[@]}"; do
     git -C "$machine.clone" checkout --quiet --detach "$(git rev-parse HEAD)"
     as_root mv "$machine.clone" "$machine/root/sdl-demos"
     log=$build/package-$release.log
+    # A packager who cloned the project has git; the bare root has not.
+    in_root=(as_root env BARE_ROOT="$machine" scripts/ci/in-bare-root.sh)
+    if ! "${in_root[@]}" sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y git' >"$log" 2>&1; then
+        status=1
+        echo "On $release: git could not be installed; apt's output is in $log" >&2
+        as_root rm -rf "$machine"
+        continue
+    fi
     # Run from the clone, which in-bare-root.sh takes as the same folder in the root.
     if (cd "$machine/root/sdl-demos" && as_root env BARE_ROOT="$machine" "$OLDPWD/scripts/ci/in-bare-root.sh" \
-        ./package.sh amd64) >"$log" 2>&1; then
+        ./package.sh amd64) >>"$log" 2>&1; then
         echo "On $release: ./package.sh amd64 made $(cd "$machine/root/sdl-demos/dist" && ls -- *.deb *.dsc | paste -sd' ')" \
              "in $((SECONDS - start)) s"
     else
