@@ -22,6 +22,12 @@ clean_machines
 trap clean_machines EXIT
 mkdir -p "$build"
 
+# in_root COMMAND...: COMMAND in the machine's root, run from its /root (in-bare-root.sh
+# takes the current folder as the same folder in the root).
+in_root() {
+    (cd "$machine/root" && as_root env BARE_ROOT="$machine" "$project/scripts/ci/in-bare-root.sh" "$@")
+}
+project=$PWD
 status=0
 for release in "${releases[@]}"; do
     machine=$PWD/$build/machine-$release
@@ -34,16 +40,13 @@ for release in "${releases[@]}"; do
     as_root mv "$machine.clone" "$machine/root/sdl-demos"
     log=$build/package-$release.log
     # A packager who cloned the project has git; the bare root has not.
-    in_root=(as_root env BARE_ROOT="$machine" scripts/ci/in-bare-root.sh)
-    if ! "${in_root[@]}" sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y git' >"$log" 2>&1; then
+    if ! in_root sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y git' >"$log" 2>&1; then
         status=1
         echo "On $release: git could not be installed; apt's output is in $log" >&2
         as_root rm -rf "$machine"
         continue
     fi
-    # Run from the clone, which in-bare-root.sh takes as the same folder in the root.
-    if (cd "$machine/root/sdl-demos" && as_root env BARE_ROOT="$machine" "$OLDPWD/scripts/ci/in-bare-root.sh" \
-        ./package.sh amd64) >>"$log" 2>&1; then
+    if in_root sh -c 'cd /root/sdl-demos && ./package.sh amd64' >>"$log" 2>&1; then
         echo "On $release: ./package.sh amd64 made $(cd "$machine/root/sdl-demos/dist" && ls -- *.deb *.dsc | paste -sd' ')" \
              "in $((SECONDS - start)) s"
     else
