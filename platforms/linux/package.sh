@@ -5,7 +5,8 @@
 # dpkg-buildpackage from debian/, in the cached Debian 12 build root of that
 # architecture (scripts/lib/build-root.sh): amd64 natively, arm64 cross-built
 # (dpkg-buildpackage -a arm64). The source package is the project's tracked
-# files as they are in the work tree, in build/package-<arch>/, where the
+# files as they are in the work tree (in an unpacked source tarball, its
+# files but those .gitignore leaves out), in build/package-<arch>/, where the
 # build's files are left too. The build gets an environment of its own, the
 # same for root and for a user going through sudo: SOURCE_DATE_EPOCH is the
 # caller's, when set, or else dpkg's own, the date of debian/changelog's

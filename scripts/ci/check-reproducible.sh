@@ -36,8 +36,10 @@ if [ "$(git rev-parse --show-toplevel 2>/dev/null)" != "$project" ]; then
     echo "the check builds the project's last commit: $project is no git clone" >&2
     exit 2
 fi
+# Both builds are of this commit, whatever is committed while they run.
+commit=$(git rev-parse HEAD)
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
-    echo "Note: the tree has changes not committed; the check builds the last commit, $(git rev-parse --short HEAD)" >&2
+    echo "Note: the tree has changes not committed; the check builds the last commit, ${commit:0:7}" >&2
 scripts/install-deps.sh --release-check
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
@@ -54,9 +56,12 @@ build() {
     echo "Build $name: $clone, from a $from, umask $mask, TZ=$zone, TMPDIR=$tmp, at $(date -u +%H:%M:%S) UTC"
     mkdir -p "$(dirname "$clone")" "$tmp"
     case "$from" in
-        clone) (umask "$mask" && git clone --quiet --shared "$project" "$clone") ;;
+        clone)
+            (umask "$mask" && git clone --quiet --shared --no-checkout "$project" "$clone" &&
+                git -C "$clone" checkout --quiet --detach "$commit")
+            ;;
         tarball)
-            git archive --format=tar.gz --prefix="$(basename "$clone")/" HEAD >"$work/$name.tar.gz"
+            git archive --format=tar.gz --prefix="$(basename "$clone")/" "$commit" >"$work/$name.tar.gz"
             (umask "$mask" && tar -x --no-same-permissions -f "$work/$name.tar.gz" -C "$(dirname "$clone")")
             ;;
     esac
