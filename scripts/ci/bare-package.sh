@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# scripts/ci/bare-package.sh [RELEASE...]: CI of the Debian package made on a
-# packager's machine (a bare machine with git) of each Debian release named (trixie, Debian 13, unless
-# named; forky, testing; bookworm is this machine's, whose ./package.sh the
-# targets' steps run): in a fresh copy of the release's bare root
-# (scripts/lib/bare-root.sh), a fresh clone of this commit's ./package.sh
-# amd64 installs what it needs, makes its own Debian 12 build and lint roots
-# there, and makes and checks the package, with exit status 0. The releases
-# run one after the other. Needs root (as_root), as in-bare-root.sh does.
+# scripts/ci/bare-package.sh [RELEASE...]: the Debian package made where a
+# packager on another Debian release starts, for each release named (trixie,
+# Debian 13, unless named; forky, testing): in a fresh copy of the release's
+# bare root (scripts/lib/bare-root.sh) with git installed, a fresh clone of
+# this commit's ./package.sh amd64 must install what it needs, make its own
+# Debian 12 build and lint roots there, and make and check the package, with
+# exit status 0. The releases run one after the other. Needs root (as_root),
+# as in-bare-root.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/bare-root.sh
@@ -22,8 +22,8 @@ clean_machines
 trap clean_machines EXIT
 mkdir -p "$build"
 
-# in_root COMMAND...: COMMAND in the machine's root, run from its /root (in-bare-root.sh
-# takes the current folder as the same folder in the root).
+# in_root COMMAND...: COMMAND in the machine's root, run from its /root
+# (in-bare-root.sh takes the current folder as the same folder in the root).
 in_root() {
     (cd "$machine/root" && as_root env BARE_ROOT="$machine" "$project/scripts/ci/in-bare-root.sh" "$@")
 }
