@@ -47,7 +47,7 @@ for release in "${releases[@]}"; do
         continue
     fi
     if in_root sh -c 'cd /root/sdl-demos && ./package.sh amd64' >>"$log" 2>&1; then
-        echo "On $release: ./package.sh amd64 made $(cd "$machine/root/sdl-demos/dist" && ls -- *.deb *.dsc | paste -sd' ')" \
+        echo "On $release: ./package.sh amd64 made $(cd "$machine/root/sdl-demos/dist" && echo *.deb *.dsc)" \
              "in $((SECONDS - start)) s"
     else
         status=1
