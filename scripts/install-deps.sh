@@ -39,10 +39,12 @@ for option in "$@"; do
             ;;
         --package)
             # mmdebstrap makes the build roots dpkg-buildpackage runs in
-            # (scripts/lib/build-root.sh; mount for their mounts); dpkg-dev
-            # names an architecture's GNU type; lintian,
-            # desktop-file-validate and groff check the package.
-            packages+=(mmdebstrap mount dpkg-dev lintian desktop-file-utils groff-base man-db)
+            # (scripts/lib/build-root.sh; mount for their mounts) and the
+            # root of lintian (scripts/lib/lint-root.sh); git tells the
+            # sources from what a build made; dpkg-dev names an
+            # architecture's GNU type; desktop-file-validate and groff check
+            # the package.
+            packages+=(mmdebstrap mount git dpkg-dev desktop-file-utils groff-base man-db)
             ;;
         --pipewire)
             # PipeWire's pulse server and its session manager, and the

@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 . scripts/lib/targets.sh
 . scripts/lib/build.sh
 . scripts/lib/build-root.sh
+. scripts/lib/release-date.sh
 
 dist=${1:?usage: scripts/release-record.sh DIST [TARGET FILE]...}
 : "${SOURCE_DATE_EPOCH:?scripts/release-record.sh needs the SOURCE_DATE_EPOCH the files were made with (./package.sh sets it)}"
@@ -96,14 +97,19 @@ record() {
     echo "SHA256: $sum"
     echo "Target: $target"
     echo "Project-Version: $(project_version)"
-    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+    if source_is_clone; then
         commit=$(git rev-parse HEAD)
         tree=clean
         [ -z "$(git status --porcelain --untracked-files=no)" ] || tree="changed from the commit"
         echo "Commit: $commit"
         echo "Tree: $tree"
+    elif commit=$(tarball_commit); then
+        # What the tarball says of itself: whether its files were changed
+        # since it was unpacked, nothing can tell.
+        echo "Commit: ${commit%% *}"
+        echo "Tree: $tarball_tree"
     else
-        echo "Commit: none (not built from a git clone)"
+        echo "Commit: unknown (no git clone, and no commit in packaging/commit.txt)"
     fi
     echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ))"
     packages_of "$target"

@@ -4,17 +4,21 @@
 # allowed) on each package and on the source package beside it (the .dsc of
 # its source and version, as ./package.sh leaves it in dist/), each desktop
 # entry must pass desktop-file-validate without a word, and each manual page
-# must format without a warning (groff -ww).
+# must format without a warning (groff -ww). lintian is Debian 12's, the
+# release the packages are built for, in a root of its own
+# (scripts/lib/lint-root.sh).
 # Usage: platforms/linux/check-deb.sh PACKAGE.deb...
 # Exit status 0 if every package is clean, 1 if any finding, 64 for no package.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/lint-root.sh
 
 if [ $# -eq 0 ]; then
     echo "usage: platforms/linux/check-deb.sh PACKAGE.deb..." >&2
     exit 64
 fi
 scripts/install-deps.sh --package
+lint_root
 
 status=0
 for deb in "$@"; do
@@ -22,16 +26,16 @@ for deb in "$@"; do
     source=$(dpkg-deb -f "$deb" Source)
     source=${source%% *}
     dsc=$(dirname "$deb")/${source:-$(dpkg-deb -f "$deb" Package)}_$(dpkg-deb -f "$deb" Version).dsc
-    checked=("$(basename "$deb")")
+    # Seen in the root, where the package's folder is /check.
+    checked=("/check/$(basename "$deb")")
     if [ -f "$dsc" ]; then
-        checked+=("$(basename "$dsc")")
+        checked+=("/check/$(basename "$dsc")")
     else
         echo "No source package beside it ($dsc): the binary package alone is checked"
     fi
     # lintian complains of being run as root, as CI runs it; that is no finding.
-    # It is given the files' names in their folder: it mangles a path's
-    # non-ASCII letters when it looks for the source package's files.
-    if ! (cd "$(dirname "$deb")" && lintian --pedantic --display-info --fail-on error,warning,pedantic "${checked[@]}"); then
+    if ! in_lint_root "$(dirname "$deb")" lintian --pedantic --display-info --fail-on error,warning,pedantic \
+        "${checked[@]}"; then
         echo "lintian: ${checked[*]}: errors, warnings or pedantic tags" >&2
         status=1
     fi

@@ -5,7 +5,8 @@
 # dpkg-buildpackage from debian/, in the cached Debian 12 build root of that
 # architecture (scripts/lib/build-root.sh): amd64 natively, arm64 cross-built
 # (dpkg-buildpackage -a arm64). The source package is the project's tracked
-# files as they are in the work tree, in build/package-<arch>/, where the
+# files as they are in the work tree (in an unpacked source tarball, its
+# files but those .gitignore leaves out), in build/package-<arch>/, where the
 # build's files are left too. The build gets an environment of its own, the
 # same for root and for a user going through sudo: SOURCE_DATE_EPOCH is the
 # caller's, when set, or else dpkg's own, the date of debian/changelog's
@@ -32,22 +33,40 @@ build=$(build_dir "package-$arch")
 source_tree=$build/sdl-demos-$version
 
 scripts/install-deps.sh --package
-build_root "$arch"
 
+# The source tree first, before the slow build root: what can fail fails early.
 rm -rf "$build"
 mkdir -p "$source_tree"
-# git stash create records the work tree's changes to tracked files without
-# touching the tree or the stash; it prints nothing when there are none. It
-# fails, without a word, on an index whose record of the files' times is out
-# of date (after a copy, a chown, a touch): that is brought up to date first.
-git update-index -q --refresh >/dev/null || true
-if ! snapshot=$(git stash create); then
-    echo "cannot package for $arch: git stash create could not record the work tree" >&2
-    exit 2
+. scripts/lib/release-date.sh
+if source_is_clone; then
+    # git stash create records the work tree's changes to tracked files
+    # without touching the tree or the stash; it prints nothing when there
+    # are none. It fails, without a word, on an index whose record of the
+    # files' times is out of date (after a copy, a chown, a touch): that is
+    # brought up to date first.
+    git update-index -q --refresh >/dev/null || true
+    if ! snapshot=$(git stash create); then
+        echo "cannot package for $arch: git stash create could not record the work tree" >&2
+        exit 2
+    fi
+    git archive "${snapshot:-HEAD}" | tar -x -C "$source_tree"
+    # A changed tree is no commit's: its commit.txt stays the placeholder,
+    # not the name of the passing commit that git stash create made.
+    [ -z "$snapshot" ] || git cat-file blob "$snapshot:packaging/commit.txt" >"$source_tree/packaging/commit.txt"
+else
+    # A source tarball, unpacked: its files as they are, with their times,
+    # but for those .gitignore leaves out, which the builds made (git reads
+    # it, with an index of its own that starts empty).
+    index=$(mktemp -d)
+    git init --quiet --bare "$index"
+    git --git-dir="$index" --work-tree=. ls-files -z --others --exclude-standard |
+        tar -c --null --no-recursion -T - | tar -x -C "$source_tree"
+    rm -rf "$index"
 fi
-git archive "${snapshot:-HEAD}" | tar -x -C "$source_tree"
 # The modes git knows, whatever the umask: dpkg-source packs them as they are.
 chmod -R u=rwX,go=rX "$source_tree"
+
+build_root "$arch"
 
 # dpkg-buildpackage builds the source package, then the binary one (its
 # dbgsym package left out: nothing ships it).

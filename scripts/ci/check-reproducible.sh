@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # scripts/ci/check-reproducible.sh [--against DIST] TARGET...: checks that the
 # release files of the targets are reproducible: built twice with
-# ./package.sh, from two clones of the project's last commit at different
-# paths, one after the other, the second under another TZ (UTC+14 against
-# UTC), umask (077 against 022, the clone's files too) and TMPDIR (on a
-# tmpfs against one on disk), every file made must be the same bytes. On a
-# difference, diffoscope's report on the two files is shown. Each build's
-# SHA256SUMS must check its files, and the two BUILDINFO must agree.
+# ./package.sh from the project's last commit, first from a clone of it, then
+# from its source tarball (git archive's) unpacked at another path, under
+# another TZ (UTC+14 against UTC), umask (077 against 022, the unpacked files
+# too) and TMPDIR (on a tmpfs against one on disk), every file made must be
+# the same bytes. On a difference, diffoscope's report on the two files is
+# shown. Each build's SHA256SUMS must check its files, and the two BUILDINFO
+# must agree, but for what the tarball's says of its files' changes.
 # --against DIST: the first build is the files already in DIST (CI's own
 # ./package.sh of the same commit), only the second is made. Exit status: 0,
 # all the same; 1, a file or record differs or is missing, or a build's
@@ -14,6 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
+. scripts/lib/release-date.sh
 project=$PWD
 
 usage() {
@@ -31,25 +33,38 @@ for target in "$@"; do
     target_row "$target" 2>/dev/null || usage
 done
 if [ "$(git rev-parse --show-toplevel 2>/dev/null)" != "$project" ]; then
-    echo "the check builds clones of the project's last commit: $project is no git clone" >&2
+    echo "the check builds the project's last commit: $project is no git clone" >&2
     exit 2
 fi
+# Both builds are of this commit, whatever is committed while they run.
+commit=$(git rev-parse HEAD)
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
-    echo "Note: the tree has changes not committed; the check builds the last commit, $(git rev-parse --short HEAD)" >&2
+    echo "Note: the tree has changes not committed; the check builds the last commit, ${commit:0:7}" >&2
 scripts/install-deps.sh --release-check
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
 tmpfs=$(mktemp -d /dev/shm/reproducible-tmp.XXXXXX)
 trap 'rm -rf "$work" "$tmpfs"' EXIT
 
-# build NAME CLONE UMASK TZ TMPDIR: a clone of the last commit at CLONE, made
-# and packaged under that umask, TZ and TMPDIR.
+# build NAME clone|tarball FOLDER UMASK TZ TMPDIR: the last commit at FOLDER,
+# a clone of it or its source tarball unpacked (tar --no-same-permissions, as
+# a user unpacks it, even as root), made and packaged under that umask, TZ and
+# TMPDIR.
 build() {
-    local name=$1 clone=$2 mask=$3 zone=$4 tmp=$5 start=$SECONDS
-    shift 5
-    echo "Build $name: $clone, umask $mask, TZ=$zone, TMPDIR=$tmp, at $(date -u +%H:%M:%S) UTC"
+    local name=$1 from=$2 clone=$3 mask=$4 zone=$5 tmp=$6 start=$SECONDS
+    shift 6
+    echo "Build $name: $clone, from a $from, umask $mask, TZ=$zone, TMPDIR=$tmp, at $(date -u +%H:%M:%S) UTC"
     mkdir -p "$(dirname "$clone")" "$tmp"
-    (umask "$mask" && git clone --quiet --shared "$project" "$clone")
+    case "$from" in
+        clone)
+            (umask "$mask" && git clone --quiet --shared --no-checkout "$project" "$clone" &&
+                git -C "$clone" checkout --quiet --detach "$commit")
+            ;;
+        tarball)
+            git archive --format=tar.gz --prefix="$(basename "$clone")/" "$commit" >"$work/$name.tar.gz"
+            (umask "$mask" && tar -x --no-same-permissions -f "$work/$name.tar.gz" -C "$(dirname "$clone")")
+            ;;
+    esac
     local built=0
     (cd "$clone" && umask "$mask" && env -u SDL_DEMOS_OUTPUT TZ="$zone" TMPDIR="$tmp" ./package.sh "$@" >"$work/$name.log" 2>&1) || built=$?
     if [ "$built" -ne 0 ]; then
@@ -65,11 +80,11 @@ status=0
 
 first=$against
 if [ -z "$first" ]; then
-    build a "$work/a/sdl-demos" 022 UTC "$work/tmp" "$@"
+    build a clone "$work/a/sdl-demos" 022 UTC "$work/tmp" "$@"
     first=$work/a/sdl-demos/dist
 fi
-build b "$work/b/another/place/sdl-demos-again" 077 Pacific/Kiritimati "$tmpfs" "$@"
-second=$work/b/another/place/sdl-demos-again/dist
+build b tarball "$work/b/another/place/sdl-demos-unpacked" 077 Pacific/Kiritimati "$tmpfs" "$@"
+second=$work/b/another/place/sdl-demos-unpacked/dist
 
 while IFS= read -r file; do
     if [ ! -f "$first/$file" ]; then
@@ -84,14 +99,15 @@ while IFS= read -r file; do
     fi
 done < <(find "$second" -maxdepth 1 -type f ! -name SHA256SUMS ! -name BUILDINFO -printf '%f\n' | LC_ALL=C sort)
 # The records: each build's SHA256SUMS checks its files, and both builds
-# record the same sources, toolchains and checksums.
+# record the same commit, sources, toolchains and checksums; where the clone
+# was clean, the tarball's record says what it can of its files instead.
 for dist in "$first" "$second"; do
     if ! (cd "$dist" && sha256sum -c --quiet SHA256SUMS); then
         echo "DIFFERS: $dist/SHA256SUMS does not match the files beside it" >&2
         status=1
     fi
 done
-if ! diff -u "$first/BUILDINFO" "$second/BUILDINFO" >&2; then
+if ! diff -u <(sed "s/^Tree: clean\$/Tree: $tarball_tree/" "$first/BUILDINFO") "$second/BUILDINFO" >&2; then
     echo "DIFFERS: the two builds' BUILDINFO (above)" >&2
     status=1
 fi

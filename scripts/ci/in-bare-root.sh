@@ -56,6 +56,10 @@ done < <(compgen -e | grep -E '^(DISPLAY|TEST_JOBS|SDL_.*|LIBGL_.*|MESA_.*|GALLI
 exec unshare --mount --propagation private -- sh -euc '
     root=$1 tmp=$2 downloads=$3 compiler_cache=$4 own_x=$5 cwd=$6
     shift 6
+    # The root a mount point of its own, as a machine'"'"'s / is: mmdebstrap and
+    # unshare --propagation, run in the root (as ./package.sh does), change
+    # the propagation of /, which only a mount point has.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     mkdir -p "$root/tmp/.X11-unix" "$root$tmp" "$root/var/cache/apt/archives" "$root/root/.cache/sdl-demos/ccache"

@@ -10,7 +10,12 @@
 
 bare_root() {
     local release=${1:-bookworm}
-    debian_root --release "$release" "bare-$release" "$(realpath "${BASH_SOURCE[0]}")" --variant=minbase || return
+    # Its sources are where Debian's own images keep them, debian.sources,
+    # the file scripts/lib/debian-root.sh reads the mirror from, as on this
+    # machine.
+    debian_root --release "$release" "bare-$release" "$(realpath "${BASH_SOURCE[0]}")" --variant=minbase \
+        --customize-hook='mv "$1/etc/apt/sources.list.d/0000main.sources" "$1/etc/apt/sources.list.d/debian.sources"' ||
+        return
     bare_root_dir=$debian_root_dir
 }
 
