@@ -49,13 +49,13 @@ own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 # users_home MACHINE HOME: nothing in the user's home on the machine is root's,
 # as nothing is in a home whose user has only run programs and sudo; the
-# status is 1 if something is, which it names.
+# status is 1 if something is, which it names (the first few).
 users_home() {
     local found
     found=$(as_root find "$1$2" -uid 0)
     [ -n "$found" ] || return 0
-    echo "Root's, in the user's home on the bare machine $1:" >&2
-    sed "s|^$1|    |" <<<"$found" >&2
+    echo "$(wc -l <<<"$found") files in the user's home on the bare machine $1 are root's, among them:" >&2
+    sed "s|^$1|    |" <<<"$found" | head -n 5 >&2
     return 1
 }
 

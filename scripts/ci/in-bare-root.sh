@@ -14,10 +14,10 @@
 # bare machine's apt has downloaded (its own for each release, not this
 # machine's: an apt at work here holds that one's lock, and apt in the root
 # would fail on it), and ccache's for the builds there (in the home of the one
-# the command runs as, and theirs); and of the environment
-# only DISPLAY, TEST_JOBS and the variables of SDL, Mesa and llvmpipe. A path
-# under BARE_ROOT, as a word of the command or the current folder, is taken
-# as the same path inside the root.
+# the command runs as, and theirs); and of the environment only DISPLAY,
+# TEST_JOBS and the variables of SDL, Mesa and llvmpipe. A path under
+# BARE_ROOT, as a word of the command or the current folder, is taken as the
+# same path inside the root.
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
