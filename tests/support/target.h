@@ -19,7 +19,8 @@
 //                        none)
 //   DEMO_ACCOUNT         UID:GID of the account the launcher runs them as,
 //                        where that is not the tests' own (default the
-//                        tests'): a bare machine's user
+//                        tests'): no row's, but a bare machine's user, which
+//                        scripts/ci/bare-machine.sh names
 //   DEMO_PATIENCE        how many times longer than natively to wait
 //                        (default 1)
 #pragma once
