@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # scripts/ci/bare-machine.sh [RELEASE...]: CI on bare machines of each Debian
 # release named (bookworm, Debian 12, unless named; trixie, Debian 13; forky,
-# testing): a minimal root with nothing of the project in it
-# (scripts/lib/bare-root.sh), which the display of an X server on this machine
-# reaches through its socket, as a desktop's display reaches a program. The X
-# server stays outside: Debian's xvfb would bring libgl1 into the root.
-#  - In a fresh copy of the root, a fresh clone of this commit: its ./run.sh
+# testing): a minimal root with nothing of the project in it and a user with
+# sudo (scripts/lib/bare-root.sh), which the display of an X server on this
+# machine reaches through its socket, as a desktop's display reaches a
+# program. The X server stays outside: Debian's xvfb would bring libgl1 into
+# the root.
+#  - In a fresh copy of the root, a fresh clone of this commit, the user's, in
+#    a folder of their home whose name has a space: as the user, its ./run.sh
 #    kavrin installs, builds and opens the window, and Escape ends it; its
 #    ./run.sh ostrel plays the sample, and closing the window ends it
 #    (tests/bare_machine_test). On a release other than this machine's, the
-#    clone's ./test.sh then runs the whole suite there, on the release's own
-#    SDL 1.2, with X servers of its own in the root.
+#    clone's ./test.sh then runs the whole suite there as the user, on the
+#    release's own SDL 1.2, with X servers of its own in the root.
 #  - In another fresh copy, the Debian package of this machine's row in
-#    targets.txt (the one the test build makes), made here, installed with
-#    apt and nothing else, its programs started from their desktop entries
-#    (tests/installed_test).
-# The tests run here and start the programs in the root through
-# scripts/ci/in-bare-root.sh, so they run as root (through sudo for a user).
+#    targets.txt (the one the test build makes), made here, installed by the
+#    administrator with apt and nothing else, its programs started by the
+#    user from their desktop entries (tests/installed_test).
+# Afterwards nothing in the user's home may be root's. The tests run here as
+# root (through sudo for a user) and start the programs in the root through
+# scripts/ci/in-bare-root.sh, as the user; each test's folder is the user's.
 # The releases named run side by side, each on machines of its own.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -44,6 +47,18 @@ step "Building the tests in $test_build_folder/" "The log says what CMake or the
     test_build bare_machine_test installed_test
 own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
+# users_home MACHINE HOME: nothing in the user's home on the machine is root's,
+# as nothing is in a home whose user has only run programs and sudo; the
+# status is 1 if something is, which it names (the first few).
+users_home() {
+    local found
+    found=$(as_root find "$1$2" -uid 0)
+    [ -n "$found" ] || return 0
+    echo "$(wc -l <<<"$found") files in the user's home on the bare machine $1 are root's, among them:" >&2
+    sed "s|^$1|    |" <<<"$found" | head -n 5 >&2
+    return 1
+}
+
 # One release's bare machines, in build/bare/machine-RELEASE/, their steps
 # logged in build/bare/ci-bare-machine-RELEASE.log. Every part runs, whatever
 # an earlier one found; the status is 1 if one failed.
@@ -54,7 +69,11 @@ check_release() {
     : >"$STEPS_LOG"
     root_runtime=$(sdl_runtime_of_release "$release") || return
     bare_root "$release"
+    local uid gid home
+    IFS=: read -r _ _ uid gid _ home _ < <(grep "^$bare_user:" "$bare_root_dir/etc/passwd")
+    local user_env=(BARE_USER="$bare_user" DEMO_ACCOUNT="$uid:$gid")
     mkdir -p "$machine/tmp"
+    as_root chown "$uid:$gid" "$machine/tmp"
     # The tests run on this machine's runtime of the same kind (its
     # sdl12-compat for a root's, which resamples the same way), and expect the
     # programs in the root to run on the root's own, with the launcher that
@@ -67,25 +86,29 @@ check_release() {
 
     echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./run.sh"
     bare_root_copy "$machine/run"
+    local clone="$home/my projects/sdl-demos"
     git clone --quiet --no-checkout "$PWD" "$machine/clone"
     git -C "$machine/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
-    as_root mv "$machine/clone" "$machine/run/root/sdl-demos"
-    if ! as_root env "${tests_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run/root/sdl-demos" \
+    as_root mkdir "$machine/run$home/my projects"
+    as_root mv "$machine/clone" "$machine/run$clone"
+    as_root chown -R "$uid:$gid" "$machine/run$home/my projects"
+    if ! as_root env "${tests_env[@]}" "${user_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run$clone" \
         "$test_build_dir/tests/bare_machine_test"; then
         status=1
         # The copy goes at the end; run.sh's log stays.
-        cp "$machine/run/root/sdl-demos/build/run.log" "$build/bare-run-$release.log" 2>/dev/null &&
+        as_root cp "$machine/run$clone/build/run.log" "$build/bare-run-$release.log" 2>/dev/null &&
             echo "run.sh's log on the bare $release machine: $build/bare-run-$release.log"
     fi
     if [ "$release" != "$own_release" ]; then
         echo "The same clone's ./test.sh on the bare $release machine"
-        if ! as_root env BARE_ROOT="$machine/run" BARE_OWN_X=1 TEST_JOBS="${TEST_JOBS:-$(nproc)}" \
-            scripts/ci/in-bare-root.sh sh -c 'cd /root/sdl-demos && ./test.sh'; then
+        if ! as_root env BARE_ROOT="$machine/run" BARE_USER="$bare_user" BARE_OWN_X=1 \
+            TEST_JOBS="${TEST_JOBS:-$(nproc)}" scripts/ci/in-bare-root.sh sh -c 'cd "$1" && ./test.sh' sh "$clone"; then
             status=1
-            cp "$machine/run/root/sdl-demos/build/install-deps.log" "$build/bare-install-deps-$release.log" \
+            as_root cp "$machine/run$clone/build/install-deps.log" "$build/bare-install-deps-$release.log" \
                 2>/dev/null || true
         fi
     fi
+    users_home "$machine/run" "$home" || status=1
 
     echo "$deb on a bare $release machine, installed with apt, depending on: $(dpkg-deb -f "$deb" Depends)"
     bare_root_copy "$machine/deb"
@@ -95,8 +118,9 @@ check_release() {
         "${in_root[@]}" apt-get update
     step "Installing $(basename "$deb") there" "apt's message is in the log." \
         "${in_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/root/$(basename "$deb")"
-    as_root env "${tests_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" INSTALLED_PREFIX=/usr \
-        "$test_build_dir/tests/installed_test" || status=1
+    as_root env "${tests_env[@]}" "${user_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" \
+        INSTALLED_PREFIX=/usr "$test_build_dir/tests/installed_test" || status=1
+    users_home "$machine/deb" "$home" || status=1
     as_root rm -rf "$machine"
     return "$status"
 }

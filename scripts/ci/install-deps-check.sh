@@ -83,7 +83,9 @@ no_root_case() {
         { cat "$out"; return 1; }
 }
 
-# The users, and why sudo does not let each in.
+# The users, and why sudo does not let each in. The bare machine comes
+# with sudo, as a desktop does; the first user meets one without it.
+in_root env SUDO_FORCE_REMOVE=yes dpkg --purge sudo >"$build/sudo-purge.log" 2>&1
 add_user ana
 add_user carl "carl ALL=(ALL) ALL" carlpw
 add_user ben "ben ALL=(ALL) NOPASSWD: ALL"

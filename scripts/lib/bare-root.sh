@@ -2,18 +2,33 @@
 # root of one release (mmdebstrap's minbase: dpkg, apt and the essential
 # packages, nothing of the project's), made once for each release and cached
 # by scripts/lib/debian-root.sh. A run never changes the cached root: it works on
-# a fresh copy.
+# a fresh copy. As on a desktop whose installer was left no root password,
+# its one user ($bare_user) has a home and sudo; here sudo asks no password.
 #   bare_root [CODENAME]   makes the root of that release (bookworm, Debian
 #                          12, unless named) if needed; sets bare_root_dir
 #   bare_root_copy DIR     puts a fresh copy of the root in DIR
+#   bare_user              the name of the root's user
 . "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
+bare_user=user
 
 bare_root() {
-    local release=${1:-bookworm}
+    local release=${1:-bookworm} setup
+    # As Debian's installer leaves a desktop given no root password: its user
+    # in group sudo, and the machine's name in /etc/hosts, where sudo looks
+    # it up.
+    setup=$(cat <<EOF
+set -e
+chroot "\$1" useradd --create-home --groups sudo --shell /bin/bash $bare_user
+echo '$bare_user ALL=(ALL:ALL) NOPASSWD: ALL' >"\$1/etc/sudoers.d/$bare_user"
+chmod 0440 "\$1/etc/sudoers.d/$bare_user"
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "\$(cat "\$1/etc/hostname")" >"\$1/etc/hosts"
+EOF
+)
     # Its sources are where Debian's own images keep them, debian.sources,
     # the file scripts/lib/debian-root.sh reads the mirror from, as on this
     # machine.
     debian_root --release "$release" "bare-$release" "$(realpath "${BASH_SOURCE[0]}")" --variant=minbase \
+        --include=passwd,sudo --customize-hook="$setup" \
         --customize-hook='mv "$1/etc/apt/sources.list.d/0000main.sources" "$1/etc/apt/sources.list.d/debian.sources"' ||
         return
     bare_root_dir=$debian_root_dir

@@ -1,6 +1,7 @@
-// The base of the end-to-end test fixtures: a fresh folder for each test, the
-// program the test starts there, and its window. The program is ended and the
-// folder removed after the test, however it went.
+// The base of the end-to-end test fixtures: a fresh folder for each test (the
+// programs' account's), the program the test starts there, and its window.
+// The program is ended and the folder removed after the test, however it
+// went.
 #pragma once
 
 #include "process.h"
@@ -18,7 +19,11 @@ protected:
     running_program program;
     x_window window = no_window;
 
-    void SetUp() override { dir = make_temp_dir(); }
+    void SetUp() override
+    {
+        dir = make_temp_dir();
+        give_to_programs_account(dir);
+    }
     void TearDown() override
     {
         kill_program(program);

@@ -3,8 +3,12 @@
 
 #include "project_files.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <unistd.h>
 
 static std::string setting(const char *name, const std::string &fallback)
 {
@@ -36,6 +40,20 @@ std::vector<std::string> demo_launcher()
     if (launcher.empty())
         return {};
     return {launcher};
+}
+
+void give_to_programs_account(const std::string &folder)
+{
+    const std::string account = setting("DEMO_ACCOUNT", "");
+    if (account.empty())
+        return;
+    unsigned uid = 0;
+    unsigned gid = 0;
+    char rest = 0;
+    if (sscanf(account.c_str(), "%u:%u%c", &uid, &gid, &rest) != 2)
+        throw std::invalid_argument("DEMO_ACCOUNT must be UID:GID, not " + account);
+    if (chown(folder.c_str(), uid, gid) != 0)
+        throw std::runtime_error("cannot give " + folder + " to " + account + ": " + strerror(errno));
 }
 
 std::string program_suffix()

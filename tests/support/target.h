@@ -17,6 +17,10 @@
 //                        (default this test build's own)
 //   DEMO_LAUNCHER        the command that runs one of its programs (default
 //                        none)
+//   DEMO_ACCOUNT         UID:GID of the account the launcher runs them as,
+//                        where that is not the tests' own (default the
+//                        tests'): no row's, but a bare machine's user, which
+//                        scripts/ci/bare-machine.sh names
 //   DEMO_PATIENCE        how many times longer than natively to wait
 //                        (default 1)
 #pragma once
@@ -40,6 +44,11 @@ bool emulated();
 // The command words put before a program to run it on its target (empty
 // natively), e.g. {"qemu-aarch64-static"}.
 std::vector<std::string> demo_launcher();
+
+// Gives a folder the test made to the account the programs run as
+// (DEMO_ACCOUNT), whose programs write there as in a folder of their own;
+// nothing where they run as the tests do.
+void give_to_programs_account(const std::string &folder);
 
 // What ends the file name of one of the target's programs: "" or ".exe".
 std::string program_suffix();
