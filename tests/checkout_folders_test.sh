@@ -24,10 +24,15 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
-# copy FOLDER: the checkout's tracked files at FOLDER, the user's.
+# copy FOLDER: the checkout's files at FOLDER, the user's: a clone's tracked
+# ones, or an unpacked source tarball's but what the commands wrote there.
 copy() {
     mkdir -p "$1"
-    git -C "$project" ls-files -z | (cd "$project" && xargs -0 cp -a --parents -t "$1")
+    if command -v git >/dev/null && [ "$(git -C "$project" rev-parse --show-toplevel 2>/dev/null)" = "$project" ]; then
+        git -C "$project" ls-files -z | (cd "$project" && xargs -0 cp -a --parents -t "$1")
+    else
+        tar -C "$project" --exclude=./build --exclude=./dist -cf - . | tar -C "$1" -xf -
+    fi
     chown -R "$user:" "$1" 2>/dev/null
 }
 
