@@ -47,18 +47,6 @@ step "Building the tests in $test_build_folder/" "The log says what CMake or the
     test_build bare_machine_test installed_test
 own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-# users_home MACHINE HOME: nothing in the user's home on the machine is root's,
-# as nothing is in a home whose user has only run programs and sudo; the
-# status is 1 if something is, which it names (the first few).
-users_home() {
-    local found
-    found=$(as_root find "$1$2" -uid 0)
-    [ -n "$found" ] || return 0
-    echo "$(wc -l <<<"$found") files in the user's home on the bare machine $1 are root's, among them:" >&2
-    sed "s|^$1|    |" <<<"$found" | head -n 5 >&2
-    return 1
-}
-
 # One release's bare machines, in build/bare/machine-RELEASE/, their steps
 # logged in build/bare/ci-bare-machine-RELEASE.log. Every part runs, whatever
 # an earlier one found; the status is 1 if one failed.

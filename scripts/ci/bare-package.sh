@@ -2,11 +2,13 @@
 # scripts/ci/bare-package.sh [RELEASE...]: the Debian package made where a
 # packager on another Debian release starts, for each release named (trixie,
 # Debian 13, unless named; forky, testing): in a fresh copy of the release's
-# bare root (scripts/lib/bare-root.sh) with git installed, a fresh clone of
-# this commit's ./package.sh amd64 must install what it needs, make its own
-# Debian 12 build and lint roots there, and make and check the package, with
-# exit status 0. The releases run one after the other. Needs root (as_root),
-# as in-bare-root.sh does.
+# bare root (scripts/lib/bare-root.sh) with git installed by its
+# administrator, the root's user, with sudo, runs ./package.sh amd64 in a
+# fresh clone of this commit of their own, in "~/my projects/": it must
+# install what it needs, make its own Debian 12 build and lint roots there,
+# and make and check the package, with exit status 0, and leave nothing of
+# root's in the user's home. The releases run one after the other. Needs
+# root (as_root), as in-bare-root.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/bare-root.sh
@@ -17,45 +19,53 @@ releases=("${@:-trixie}")
 scripts/install-deps.sh --bare
 
 build=$(build_dir bare-package)
-clean_machines() { as_root rm -rf "$PWD/$build"/machine-*; }
+clean_machines() { as_root rm -rf "$build"/machine-*; }
 clean_machines
 trap clean_machines EXIT
 mkdir -p "$build"
 
-# in_root COMMAND...: COMMAND in the machine's root, run from its /root
-# (in-bare-root.sh takes the current folder as the same folder in the root).
+# in_root [VARIABLE=VALUE...] COMMAND...: COMMAND in the machine's root, run
+# from its / (in-bare-root.sh takes the current folder as the same folder in
+# the root), as root unless BARE_USER names its user.
 in_root() {
-    (cd "$machine/root" && as_root env BARE_ROOT="$machine" "$project/scripts/ci/in-bare-root.sh" "$@")
+    (cd "$machine" && as_root env BARE_ROOT="$machine" "$@")
 }
 project=$PWD
 status=0
 for release in "${releases[@]}"; do
-    machine=$PWD/$build/machine-$release
+    machine=$build/machine-$release
     start=$SECONDS
     echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./package.sh amd64"
     bare_root "$release"
     bare_root_copy "$machine"
+    IFS=: read -r _ _ uid gid _ home _ < <(grep "^$bare_user:" "$machine/etc/passwd")
+    clone="$home/my projects/sdl-demos"
     git clone --quiet --no-checkout "$PWD" "$machine.clone"
     git -C "$machine.clone" checkout --quiet --detach "$(git rev-parse HEAD)"
-    as_root mv "$machine.clone" "$machine/root/sdl-demos"
+    as_root mkdir -p "$machine$home/my projects"
+    as_root mv "$machine.clone" "$machine$clone"
+    as_root chown -R "$uid:$gid" "$machine$home/my projects"
     log=$build/package-$release.log
     # A packager who cloned the project has git; the bare root has not.
-    if ! in_root sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y git' >"$log" 2>&1; then
+    if ! in_root "$project/scripts/ci/in-bare-root.sh" \
+        sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y git' >"$log" 2>&1; then
         status=1
         echo "On $release: git could not be installed; apt's output is in $log" >&2
         as_root rm -rf "$machine"
         continue
     fi
-    if in_root sh -c 'cd /root/sdl-demos && ./package.sh amd64' >>"$log" 2>&1; then
-        echo "On $release: ./package.sh amd64 made $(cd "$machine/root/sdl-demos/dist" && echo *.deb *.dsc)" \
+    if in_root BARE_USER="$bare_user" "$project/scripts/ci/in-bare-root.sh" \
+        sh -c 'cd "$1" && ./package.sh amd64' - "$clone" >>"$log" 2>&1; then
+        echo "On $release: ./package.sh amd64 made $(cd "$machine$clone/dist" && echo *.deb *.dsc)" \
              "in $((SECONDS - start)) s"
     else
         status=1
         echo "On $release: ./package.sh amd64 failed; the last lines of its output ($log):" >&2
         tail -n 30 "$log" | sed 's/^/    /' >&2
-        cp "$machine/root/sdl-demos/build/package-amd64/dpkg-buildpackage.log" "$build/dpkg-buildpackage-$release.log" \
+        cp "$machine$clone/build/package-amd64/dpkg-buildpackage.log" "$build/dpkg-buildpackage-$release.log" \
             2>/dev/null && echo "dpkg-buildpackage's log: $build/dpkg-buildpackage-$release.log" >&2
     fi
+    users_home "$machine" "$home" || status=1
     as_root rm -rf "$machine"
 done
 exit "$status"

@@ -8,6 +8,9 @@
 #                          12, unless named) if needed; sets bare_root_dir
 #   bare_root_copy DIR     puts a fresh copy of the root in DIR
 #   bare_user              the name of the root's user
+#   users_home MACHINE HOME
+#                          status 1, naming the first few, if anything in
+#                          the user's home HOME on the copy MACHINE is root's
 . "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
 bare_user=user
 
@@ -38,4 +41,15 @@ bare_root_copy() {
     as_root rm -rf "$1"
     as_root cp -a --reflink=auto "$bare_root_dir" "$1"
     as_root rm -f "$1/.complete"
+}
+
+# Nothing in the home of a user who has only run programs and sudo is root's;
+# a file that a step made as root there would stop the user's next build.
+users_home() {
+    local found
+    found=$(as_root find "$1$2" -uid 0)
+    [ -n "$found" ] || return 0
+    echo "$(wc -l <<<"$found") files in the user's home on the bare machine $1 are root's, among them:" >&2
+    sed "s|^$1|    |" <<<"$found" | head -n 5 >&2
+    return 1
 }
