@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/ci/install-deps-check.sh: the install step as users meet it, on a
-# bare Debian 12 machine (scripts/lib/bare-root.sh), each user with a fresh
+# scripts/ci/install-deps-check.sh [RELEASE]: the install step as users meet
+# it, on a bare machine of that Debian release (bookworm, Debian 12, unless
+# named; scripts/lib/bare-root.sh), each user with a fresh
 # clone of this commit in "/home/USER/my projects/sdl-demos":
 #  - users whom sudo does not let in, without a terminal (sudo not installed;
 #    not in the sudoers file; in them, but with a password): ./run.sh kavrin
@@ -25,7 +26,7 @@ scripts/install-deps.sh --bare
 as_root rm -rf "$machine"
 mkdir -p "$build"
 trap 'as_root rm -rf "$machine"' EXIT
-bare_root bookworm
+bare_root "${1:-bookworm}"
 bare_root_copy "$machine"
 # in_root COMMAND...: COMMAND as the bare machine's root, in its /.
 in_root() {
