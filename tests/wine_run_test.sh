@@ -73,7 +73,6 @@ export -f nothing_left
 # M (each killed by its test at the end), closing ostrel's window and SIGINT
 # end each with status 0 and nothing on its standard error.
 programs_run() { # programs_run MOUNTS
-    # shellcheck disable=SC2016 # expanded in the namespace
     in_namespace "$scratch" "$1" bash -c '
         "$1" --gtest_filter=KavrinTest.KeysAreReportedInOrder &&
             "$2" --gtest_filter=OstrelTest.ShippedSamplePlays &&
@@ -86,7 +85,6 @@ programs_run() { # programs_run MOUNTS
 # cmd, waiting for a key, which SIGINT does not end) runs; at "making", as
 # soon as the run's prefix is begun, before Wine starts.
 ended_by() { # ended_by SIGNAL WHEN
-    # shellcheck disable=SC2016 # expanded in the namespace
     in_namespace "$scratch" "" bash -c '
         set -m # its own process group, which takes SIGINT as from a terminal
         signal=$1 when=$2
@@ -106,13 +104,11 @@ ended_by() { # ended_by SIGNAL WHEN
             done
         fi
         kill -s "$signal" "$pid"
-        until ! kill -0 "$pid" 2>/dev/null; do
-            [ "$SECONDS" -lt "$deadline" ] || { echo "SIG$signal did not end the launcher"; exit 1; }
-            sleep 0.1
-        done
+        # A signal that came too late to end the launcher before Wine started
+        # leaves cmd waiting: the end of its input ends it.
+        exec 3>&-
         wait "$pid"
         echo "the launcher ended with status $?"
-        exec 3>&-
         nothing_left' ended-by "$1" "$2"
 }
 
