@@ -296,8 +296,7 @@ TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
     ASSERT_FALSE(before_stop.empty());
     EXPECT_EQ(heard().back().note, 1) << "the piece stopped by itself: " << describe(heard());
 
-    tap_key(XK_m);
-    EXPECT_TRUE(stops_at_once(capture_frames(capture), 2.0));
+    EXPECT_TRUE(stops_at_once(press_to_stop(), 2.0));
 
     request_close(window);
     EXPECT_EQ(wait_exit(program, patience(5s)), 0);

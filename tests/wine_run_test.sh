@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# tests/wine_run_test.sh KAVRIN_TEST OSTREL_TEST: the Wine launcher
-# (DEMO_LAUNCHER, run on DEMO_PROGRAMS_DIR's kavrin.exe) where the temporary
-# folder is on a filesystem of its own (a tmpfs, as /tmp often is, while the
-# cached prefix is on disk), and where no
-# prefix can be made for the run at all. Each case runs in a mount namespace
-# of its own (unshare --mount), with its own tmpfs; the programs run against
-# the tests' own X server, started by the test programs, as in the suite.
+# tests/wine_run_test.sh KAVRIN_TEST OSTREL_TEST OSTREL_SOUND_PATH_TEST SIGNALS_TEST:
+# the Wine launcher
+# (DEMO_LAUNCHER, run on DEMO_PROGRAMS_DIR's kavrin.exe) with TMPDIR naming a
+# folder on a filesystem of its own (a tmpfs, as /tmp often is, or a user's
+# own one from libpam-tmpdir, while the cached prefix is on disk), where no
+# prefix can be made for the run at all, and ended by a signal. After each run
+# nothing of it may be left, in the temporary folder or beside the prefix it
+# started from. Each case runs in a mount namespace of its own (unshare
+# --mount), with its own tmpfs; the programs run against the tests' own X
+# server, started by the test programs, as in the suite.
 set -uo pipefail
-kavrin_test=$1 ostrel_test=$2
+kavrin_test=$1 ostrel_test=$2 ostrel_sound_path_test=$3 signals_test=$4
 kavrin_exe=${DEMO_PROGRAMS_DIR:?DEMO_PROGRAMS_DIR names the Windows programs\' build}/kavrin/kavrin.exe
 launcher=("${DEMO_LAUNCHER:?DEMO_LAUNCHER names the Wine launcher}")
 base=${WINE_BASE_PREFIX:-$("$(dirname "$(realpath "$0")")/../platforms/windows/wine-prefix.sh")}
@@ -48,12 +51,65 @@ in_namespace() { # in_namespace SCRATCH MOUNTS COMMAND...
 }
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# The runs start from a prefix of their own, hard-linked from the cached one
+# beside it, so that what they leave there is theirs and no other test's.
+own=$(mktemp -d "$cache/wine-run-test.XXXXXX")
+trap 'rm -rf "$scratch" "$own"' EXIT
+cp -al "$base" "$own/prefix"
+export WINE_BASE_PREFIX=$own/prefix scratch own
 
-# The programs run: kavrin draws and reports keys, ostrel plays the sample on M.
+# Waits for the runs' clean-ups (in the namespace): fails if anything is left
+# in the temporary folder, or beside the prefix, a minute after.
+nothing_left() {
+    local left deadline=$((SECONDS + 60))
+    while left=$(find "$TMPDIR" "$own" -mindepth 1 -maxdepth 1 ! -path "$own/prefix") && [ -n "$left" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || { printf 'left behind:\n%s\n' "$left"; return 1; }
+        sleep 0.2
+    done
+}
+export -f nothing_left
+
+# The programs run: kavrin draws and reports keys, ostrel plays the sample on
+# M (each killed by its test at the end), closing ostrel's window and SIGINT
+# end each with status 0 and nothing on its standard error.
 programs_run() { # programs_run MOUNTS
-    in_namespace "$scratch" "$1" "$kavrin_test" --gtest_filter=KavrinTest.KeysAreReportedInOrder &&
-        in_namespace "$scratch" "$1" "$ostrel_test" --gtest_filter=OstrelTest.ShippedSamplePlays
+    in_namespace "$scratch" "$1" bash -c '
+        "$1" --gtest_filter=KavrinTest.KeysAreReportedInOrder &&
+            "$2" --gtest_filter=OstrelTest.ShippedSamplePlays &&
+            "$3" --gtest_filter="*ClosingTheWindowEndsWithStatusZero/disk" &&
+            "$4" --gtest_filter="Programs/SignalTest.*SIGINT" &&
+            nothing_left' programs-run "$kavrin_test" "$ostrel_test" "$ostrel_sound_path_test" "$signals_test"
+}
+
+# The launcher ends by the signal: at WHEN "started", while its program (Wine's
+# cmd, waiting for a key, which SIGINT does not end) runs; at "making", as
+# soon as the run's prefix is begun, before Wine starts.
+ended_by() { # ended_by SIGNAL WHEN
+    in_namespace "$scratch" "" bash -c '
+        set -m # its own process group, which takes SIGINT as from a terminal
+        signal=$1 when=$2
+        rm -f "$scratch/in" && mkfifo "$scratch/in"
+        "$DEMO_LAUNCHER" cmd /c "echo ready& pause" <"$scratch/in" >"$scratch/out" 2>&1 &
+        pid=$!
+        exec 3>"$scratch/in"
+        deadline=$((SECONDS + 60))
+        if [ "$when" = started ]; then
+            until grep -q ready "$scratch/out"; do
+                [ "$SECONDS" -lt "$deadline" ] || { echo "cmd did not start:"; cat "$scratch/out"; exit 1; }
+                sleep 0.1
+            done
+        else
+            until compgen -G "$own/wine-run.*" >/dev/null; do
+                [ "$SECONDS" -lt "$deadline" ] || { echo "no prefix was made:"; cat "$scratch/out"; exit 1; }
+            done
+        fi
+        kill -s "$signal" "$pid"
+        # A signal that came too late to end the launcher before Wine started
+        # leaves cmd waiting: the end of its input ends it.
+        exec 3>&-
+        wait "$pid"
+        echo "the launcher ended with status $?"
+        nothing_left' ended-by "$1" "$2"
 }
 
 # The launcher ends at once, before Wine starts, with status 125 and the reason.
@@ -75,4 +131,7 @@ check tmp-elsewhere-and-cache-read-only programs_run ro-cache
 check base-is-no-prefix launcher_refuses "" "$scratch/no-prefix" "is not a Wine prefix"
 check nowhere-to-make-it launcher_refuses ro-tmp,ro-cache "$base" \
     "cannot make a Wine prefix for this run"
+for ending in TERM:started KILL:started TERM:making INT:making; do
+    check "ended-by-SIG${ending%:*}-${ending#*:}" ended_by "${ending%:*}" "${ending#*:}"
+done
 [ "$failures" = 0 ]

@@ -17,10 +17,12 @@ make_wine_prefix() { # make_wine_prefix FOLDER
     # Wine's set-up reports what a 64-bit-only Wine lacks (the 32-bit
     # rundll32.exe, for one), which matters to nothing here: its output is
     # kept in a log, shown only if the set-up fails.
-    # Without TMPDIR too, which Debian 13's Wine 10 aborts on (platforms/windows/wine-run.sh).
+    # Without TMPDIR too, which Debian 13's Wine 10 aborts on, and under which
+    # Debian's wineserver -w would look for another server than the set-up's
+    # (platforms/windows/wine-run.sh).
     if ! env -u DISPLAY -u TMPDIR WINEARCH=win64 WINEPREFIX="$prefix" WINEDLLOVERRIDES="$overrides" \
         WINEDEBUG=-all "$wine" wineboot --init >"$log" 2>&1 ||
-        ! WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w >>"$log" 2>&1; then
+        ! env -u TMPDIR WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w >>"$log" 2>&1; then
         cat "$log" >&2
         echo "Could not make the Wine prefix $prefix: Wine's set-up failed (its output is above, and in $log)" >&2
         return 1

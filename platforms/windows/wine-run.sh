@@ -33,18 +33,24 @@ fi
 tmp=${TMPDIR:-/tmp}
 prefix=
 reasons=()
+# Until the clean-up below watches the run's prefix, this script removes it
+# itself when it ends early, by a signal too.
+trap '[ -z "$prefix" ] || rm -rf "$prefix"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 make_prefix() { # make_prefix FOLDER CP-OPTION
-    local dir out
-    if ! dir=$(mktemp -d "$1/wine-run.XXXXXX" 2>&1); then
-        reasons+=("$dir")
+    local out
+    if ! prefix=$(mktemp -d "$1/wine-run.XXXXXX" 2>&1); then
+        reasons+=("$prefix")
+        prefix=
         return 1
     fi
-    if out=$(cp "$2" "$base/." "$dir/" 2>&1); then
-        prefix=$dir
+    if out=$(cp "$2" "$base/." "$prefix/" 2>&1); then
         return 0
     fi
     reasons+=("$(head -1 <<<"$out")")
-    rm -rf "$dir"
+    rm -rf "$prefix"
+    prefix=
     return 1
 }
 if ! make_prefix "$tmp" -al && ! make_prefix "${base%/*}" -al && ! make_prefix "$tmp" -a; then
@@ -53,10 +59,16 @@ if ! make_prefix "$tmp" -al && ! make_prefix "${base%/*}" -al && ! make_prefix "
 fi
 # Wine rewrites its registry files in place: those are copied, not linked.
 for reg in "$prefix"/*.reg; do
-    cp --remove-destination "$base/${reg##*/}" "$reg" ||
-        { rm -rf "$prefix"; fail "cannot copy ${reg##*/} into $prefix"; }
+    cp --remove-destination "$base/${reg##*/}" "$reg" || fail "cannot copy ${reg##*/} into $prefix"
 done
 export WINEPREFIX=$prefix
+# TMPDIR only placed the run's prefix. Debian's Wine keeps its server's socket
+# in a folder under TMPDIR (when there is no /run/user/UID), named in the
+# prefix's file "wineserver": the clean-up's wineserver must look where the
+# program's did, and Debian 13's Wine 10 aborts at start ("free(): invalid
+# pointer") whenever TMPDIR is set. A Windows program takes its temporary
+# folder from TEMP and TMP, not from it.
+unset TMPDIR
 # Wine's own messages stay out of the program's; Mono and Gecko, which the
 # prefix was made without, are not asked for.
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -67,7 +79,5 @@ setsid -f bash -c '
     /usr/lib/wine/wineserver -k 2>/dev/null || true
     /usr/lib/wine/wineserver -w 2>/dev/null || true
     rm -rf "$2"' clean-up "$$" "$prefix" </dev/null >/dev/null 2>&1
-# TMPDIR only placed the run's prefix: Debian 13's Wine 10 aborts at start
-# ("free(): invalid pointer") whenever it is set, and a Windows program takes
-# its temporary folder from TEMP and TMP, not from it.
-exec env -u TMPDIR /usr/lib/wine/wine64 "$@"
+trap - EXIT INT TERM
+exec /usr/lib/wine/wine64 "$@"

@@ -3,6 +3,10 @@
 
 #include <X11/keysym.h>
 
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
 using namespace std::chrono_literals;
 
 const std::vector<double> tune_notes = {330, 440, 587, 784};
@@ -93,6 +97,34 @@ void OstrelTest::play_to_the_end_twice()
     ASSERT_EQ(plays.size(), 2u) << describe(heard());
     EXPECT_TRUE(is_whole_tune(plays[0], 3, 0.3)) << describe(heard());
     EXPECT_TRUE(is_whole_tune(plays[1], 3, 0.3)) << describe(heard());
+}
+
+// How many times the process's main thread has been put on a processor: the
+// last of the three counts in its schedstat.
+static unsigned long long runs_of_main_thread(pid_t pid)
+{
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
+    std::ifstream in(path);
+    unsigned long long on_cpu_ns = 0, waiting_ns = 0, runs = 0;
+    if (!(in >> on_cpu_ns >> waiting_ns >> runs))
+        throw std::runtime_error("cannot read " + path);
+    return runs;
+}
+
+size_t OstrelTest::press_to_stop()
+{
+    key_down(XK_m);
+    const auto runs = runs_of_main_thread(program.pid);
+    // Looked at every millisecond: the disk driver plays some nine times as
+    // fast as a sound card. The capture is read once the run is seen, a
+    // moment late by this thread's own wait.
+    const auto deadline = std::chrono::steady_clock::now() + patience(10s);
+    while (runs_of_main_thread(program.pid) == runs && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    const size_t at_stop = capture_frames(capture);
+    key_up(XK_m);
+    return at_stop;
 }
 
 ::testing::AssertionResult OstrelTest::stops_at_once(size_t at_stop, double seconds,

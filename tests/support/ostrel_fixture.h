@@ -51,6 +51,13 @@ protected:
     // checks that both plays were the whole tune from its first note.
     void play_to_the_end_twice();
 
+    // Presses M to stop the piece (and lets it go) and returns what the
+    // capture held when ostrel's main thread was next put on a processor
+    // after the press had reached the X server: the first moment it could
+    // have read the key, however long a loaded machine kept it waiting to
+    // run. The count of its runs is the kernel's (/proc/PID/task/PID/schedstat).
+    size_t press_to_stop();
+
     // After a press that stops the piece, made when the capture held
     // `at_stop` frames: records `seconds` more and checks that what was heard
     // is one play, ended within stop_allowance() of the press, then silence.

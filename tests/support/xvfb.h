@@ -13,6 +13,24 @@ std::string start_xvfb();
 // Stops the server started by start_xvfb, if any.
 void stop_xvfb();
 
+// What can be told of why Xvfb did not start.
+struct xvfb_start_conditions {
+    bool on_path = true;             // an Xvfb program is on the PATH
+    bool socket_folder_exists = false;  // /tmp/.X11-unix
+    bool socket_folder_writable = true; // by this user
+    unsigned socket_folder_mode = 01777;
+    uid_t socket_folder_owner = 0;
+    std::string xvfb_said;           // its standard error
+};
+
+// The conditions of this process, with what Xvfb said.
+xvfb_start_conditions xvfb_start_conditions_now(const std::string &xvfb_said);
+
+// The reason start_xvfb gives when Xvfb did not start: no Xvfb on the PATH;
+// a folder of X sockets this user cannot make one in, and its fix; else the
+// last lines Xvfb wrote.
+std::string why_xvfb_did_not_start(const xvfb_start_conditions &c);
+
 // A second private X server, for a test that takes the display away from a
 // program while the test's own server stays.
 struct x_server {
