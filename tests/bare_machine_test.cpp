@@ -17,9 +17,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 
 using namespace std::chrono_literals;
 
@@ -28,14 +28,25 @@ namespace {
 // Installing the build's packages and building on a slow machine.
 constexpr auto first_run_time = std::chrono::minutes(30);
 
+// A long step's line that it is alive: "  N s" or "  N s: what it does".
+// (A hand-made scan: GCC 12 warns inside <regex> in the sanitizer builds.)
+bool is_alive_line(const std::string &line)
+{
+    size_t i = 2;
+    while (i < line.size() && isdigit(static_cast<unsigned char>(line[i])))
+        ++i;
+    if (line.compare(0, 2, "  ") != 0 || i == 2 || line.compare(i, 2, " s") != 0)
+        return false;
+    return line.size() == i + 2 || line.compare(i + 2, 2, ": ") == 0;
+}
+
 // run.sh's console lines, less those that show a long step alive
 // ("  45 s: set up 12 of 40 packages"), which come between its steps.
 std::vector<std::string> steps_of(const std::string &console)
 {
-    static const std::regex alive("  [0-9]+ s(: .*)?");
     std::vector<std::string> steps;
     for (const std::string &line : lines_of(console))
-        if (!std::regex_match(line, alive))
+        if (!is_alive_line(line))
             steps.push_back(line);
     return steps;
 }
