@@ -9,13 +9,7 @@
 set -uo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
 . "$project/scripts/lib/cache.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$project/tests/support/shell_test.sh"
 
 export XDG_CACHE_HOME=$work/cache
 cache=$XDG_CACHE_HOME/sdl-demos
@@ -151,5 +145,4 @@ check "not held, unfinished, unused for $((keep + 1)) days" free $((keep + 1)) u
 check "made before the .lock files, $((keep - 1)) days ago" free $((keep - 1)) old kept
 check "made before the .lock files, $((keep + 1)) days ago" free $((keep + 1)) old removed
 
-[ "$failures" -eq 0 ] || exit 1
-echo "The cache makes each entry once and keeps another checkout's entry while it is held or lately used"
+all_passed "The cache makes each entry once and keeps another checkout's entry while it is held or lately used"

@@ -8,14 +8,8 @@
 # user's part is played by nobody; as a user, the cases of root are left out.
 set -uo pipefail
 project=$(realpath "$(dirname "$0")/..")
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+. "$project/tests/support/shell_test.sh"
 chmod 755 "$work"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 as_user=()
 user=$(id -un)
@@ -105,5 +99,4 @@ if [ "$(id -u)" -eq 0 ]; then
     done
 fi
 
-[ "$failures" -eq 0 ] || exit 1
-echo "Read-only and \":\" checkouts build in the cache, and unwritable folders and sudo are refused"
+all_passed "Read-only and \":\" checkouts build in the cache, and unwritable folders and sudo are refused"

@@ -5,13 +5,7 @@
 # is wrong, whichever target is asked for.
 set -uo pipefail
 . "$(dirname "$0")/../scripts/lib/targets.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/support/shell_test.sh"
 
 # A row that reads, to build bad tables from.
 good_row='target: one
@@ -121,5 +115,4 @@ for name in $names; do
     cmp -s "$work/row-$name" "$work/reversed-$name" || fail "the row $name reads otherwise from the reversed table"
 done
 
-[ "$failures" -eq 0 ] || exit 1
-echo "The table's reader refuses every bad table with its line and reads the project's in any order"
+all_passed "The table's reader refuses every bad table with its line and reads the project's in any order"
