@@ -57,8 +57,10 @@ check_release() {
     : >"$STEPS_LOG"
     root_runtime=$(sdl_runtime_of_release "$release") || return
     bare_root "$release"
-    local uid gid home
-    IFS=: read -r _ _ uid gid _ home _ < <(grep "^$bare_user:" "$bare_root_dir/etc/passwd")
+    echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./run.sh"
+    bare_root_copy "$machine/run"
+    bare_clone "$machine/run" "$bare_user"
+    local uid=$bare_uid gid=$bare_gid home=$bare_home clone=$bare_clone_dir
     local user_env=(BARE_USER="$bare_user" DEMO_ACCOUNT="$uid:$gid")
     mkdir -p "$machine/tmp"
     as_root chown "$uid:$gid" "$machine/tmp"
@@ -72,14 +74,6 @@ check_release() {
     tests_env=("${target_env[@]}" SDL_RUNTIME="$root_runtime" DEMO_LAUNCHER="$PWD/scripts/ci/in-bare-root.sh"
                TMPDIR="$machine/tmp")
 
-    echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./run.sh"
-    bare_root_copy "$machine/run"
-    local clone="$home/my projects/sdl-demos"
-    git clone --quiet --no-checkout "$PWD" "$machine/clone"
-    git -C "$machine/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
-    as_root mkdir "$machine/run$home/my projects"
-    as_root mv "$machine/clone" "$machine/run$clone"
-    as_root chown -R "$uid:$gid" "$machine/run$home/my projects"
     if ! as_root env "${tests_env[@]}" "${user_env[@]}" BARE_ROOT="$machine/run" BARE_PROJECT="$machine/run$clone" \
         "$test_build_dir/tests/bare_machine_test"; then
         status=1

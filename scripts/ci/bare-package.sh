@@ -38,13 +38,8 @@ for release in "${releases[@]}"; do
     echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./package.sh amd64"
     bare_root "$release"
     bare_root_copy "$machine"
-    IFS=: read -r _ _ uid gid _ home _ < <(grep "^$bare_user:" "$machine/etc/passwd")
-    clone="$home/my projects/sdl-demos"
-    git clone --quiet --no-checkout "$PWD" "$machine.clone"
-    git -C "$machine.clone" checkout --quiet --detach "$(git rev-parse HEAD)"
-    as_root mkdir -p "$machine$home/my projects"
-    as_root mv "$machine.clone" "$machine$clone"
-    as_root chown -R "$uid:$gid" "$machine$home/my projects"
+    bare_clone "$machine" "$bare_user"
+    home=$bare_home clone=$bare_clone_dir
     log=$build/package-$release.log
     # A packager who cloned the project has git; the bare root has not.
     if ! in_root "$project/scripts/ci/in-bare-root.sh" \

@@ -35,15 +35,10 @@ in_root() {
 
 # add_user NAME [SUDOERS_LINE] [PASSWORD]: a user with a fresh clone.
 add_user() {
-    local home=/home/$1
     in_root useradd --create-home --shell /bin/bash "$1"
     [ -z "${3:-}" ] || in_root sh -c 'echo "$1" | chpasswd' - "$1:$3"
     [ -z "${2:-}" ] || in_root sh -c 'mkdir -p /etc/sudoers.d && echo "$1" >"/etc/sudoers.d/$2"' - "$2" "$1"
-    git clone --quiet --no-checkout "$PWD" "$build/clone-$1"
-    git -C "$build/clone-$1" checkout --quiet --detach "$(git rev-parse HEAD)"
-    as_root mkdir -p "$machine$home/my projects"
-    as_root mv "$build/clone-$1" "$machine$home/my projects/sdl-demos"
-    in_root chown -R "$1:" "$home/my projects"
+    bare_clone "$machine" "$1"
 }
 
 # as_user NAME COMMAND...: COMMAND in NAME's clone, as NAME, with no

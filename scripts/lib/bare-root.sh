@@ -8,6 +8,12 @@
 #                          12, unless named) if needed; sets bare_root_dir
 #   bare_root_copy DIR     puts a fresh copy of the root in DIR
 #   bare_user              the name of the root's user
+#   bare_clone MACHINE USER
+#                          a fresh clone of this commit, USER's, in their
+#                          home's "my projects/sdl-demos" (a folder with a
+#                          space) on the copy MACHINE; sets bare_clone_dir
+#                          (its path in the root), bare_uid, bare_gid and
+#                          bare_home
 #   users_home MACHINE HOME
 #                          status 1, naming the first few, if anything in
 #                          the user's home HOME on the copy MACHINE is root's
@@ -41,6 +47,18 @@ bare_root_copy() {
     as_root rm -rf "$1"
     as_root cp -a --reflink=auto "$bare_root_dir" "$1"
     as_root rm -f "$1/.complete"
+}
+
+bare_clone() {
+    local machine=$1
+    IFS=: read -r _ _ bare_uid bare_gid _ bare_home _ < <(grep "^$2:" "$machine/etc/passwd")
+    bare_clone_dir="$bare_home/my projects/sdl-demos"
+    rm -rf "$machine.clone"
+    git clone --quiet --no-checkout "$PWD" "$machine.clone"
+    git -C "$machine.clone" checkout --quiet --detach "$(git rev-parse HEAD)"
+    as_root mkdir -p "$machine$bare_home/my projects"
+    as_root mv "$machine.clone" "$machine$bare_clone_dir"
+    as_root chown -R "$bare_uid:$bare_gid" "$machine$bare_home/my projects"
 }
 
 # Nothing in the home of a user who has only run programs and sudo is root's;
