@@ -58,11 +58,11 @@ check_release() {
     root_runtime=$(sdl_runtime_of_release "$release") || return
     bare_root "$release"
     echo "A fresh clone of $(git rev-parse --short HEAD) on a bare $release machine: ./run.sh"
+    mkdir -p "$machine/tmp"
     bare_root_copy "$machine/run"
     bare_clone "$machine/run" "$bare_user"
     local uid=$bare_uid gid=$bare_gid home=$bare_home clone=$bare_clone_dir
     local user_env=(BARE_USER="$bare_user" DEMO_ACCOUNT="$uid:$gid")
-    mkdir -p "$machine/tmp"
     as_root chown "$uid:$gid" "$machine/tmp"
     # The tests run on this machine's runtime of the same kind (its
     # sdl12-compat for a root's, which resamples the same way), and expect the
