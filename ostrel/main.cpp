@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     bool done = false;
     SDL_Event event;
 
+    // The process made ready before SDL starts (start_up.h).
     ignore_broken_pipes();
     open_closed_standard_streams();
     offer_only_window_drivers();
