@@ -4,6 +4,7 @@
 #include "ostrel_bench.h"
 
 #include "measured_run.h"
+#include "music_name.h"
 #include "proc_stats.h"
 #include "process.h"
 #include "x11.h"
@@ -68,7 +69,8 @@ ostrel_figures measure_ostrel(const std::string &path, const std::string &music_
     const interval_figures playing = measure_interval(program.pid, settings.measure_s);
     // The mixer reads the piece from its file as it plays it.
     if (bytes_read(program.pid) <= read_before)
-        throw std::runtime_error(path + " did not read \"sonido.ogg\" after M was pressed");
+        throw std::runtime_error(path + " did not read \"" + music_file_name +
+                                 "\" after M was pressed");
     const ostrel_figures figures = {idle.cpu_percent, playing.cpu_percent,
                                     idle.wakeups_per_second, playing.wakeups_per_second,
                                     static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0};

@@ -15,7 +15,7 @@ struct ostrel_figures {
     double peak_mb = 0;               // VmHWM after the playing interval
 };
 
-// Runs the program at `path` once in `music_dir`, the folder of "sonido.ogg",
+// Runs the program at `path` once in `music_dir`, the folder of its music file,
 // with SDL's dummy audio driver: an idle interval, then M, then a playing one.
 // Throws std::runtime_error when the program cannot be measured.
 ostrel_figures measure_ostrel(const std::string &path, const std::string &music_dir,

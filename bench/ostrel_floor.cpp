@@ -1,7 +1,9 @@
 // The floor for ostrel's benchmark: the least code that does ostrel's work
 // (the same audio settings, a blank 320x240 window, events polled every 50 ms,
-// "sonido.ogg" played once through on a press of M, and halted and let go on
+// the music file played once through on a press of M, and halted and let go on
 // the next), so that the benchmark can measure ostrel against it.
+#include "music_name.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -29,7 +31,7 @@ int main(int, char **)
                     Mix_FreeMusic(music);
                     music = nullptr;
                 } else {
-                    music = Mix_LoadMUS("sonido.ogg");
+                    music = Mix_LoadMUS(music_file_name);
                     Mix_PlayMusic(music, 0);
                 }
             }

@@ -7,6 +7,7 @@
 #include "ostrel_latency.h"
 
 #include "measured_run.h"
+#include "music_name.h"
 #include "pcm.h"
 #include "process.h"
 #include "x11.h"
@@ -139,7 +140,7 @@ bool maps_sdl_from(pid_t pid, const std::string &dirs)
 
 void write_latency_piece(const std::string &dir)
 {
-    if (!make_tune(dir + "/sonido.ogg", {440}, 30.0))
+    if (!make_tune(dir + "/" + music_file_name, {440}, 30.0))
         throw std::runtime_error("sox could not write the benchmark's piece");
 }
 

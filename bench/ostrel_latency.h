@@ -18,7 +18,7 @@ struct latency_figures {
                                          // at no fixed point of SDL's refills
 };
 
-// Writes the benchmark's piece into `dir` as "sonido.ogg": one steady tone,
+// Writes the benchmark's piece into `dir` as ostrel's music file: one steady tone,
 // so that its first sample and its last are plain to see.
 void write_latency_piece(const std::string &dir);
 

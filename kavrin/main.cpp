@@ -8,20 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-static void report_key_down(const SDL_KeyboardEvent &key, bool &done)
+// Each report reaches a pipe the moment it is made, in order with the
+// unbuffered standard error. Windows' C runtime buffers a line-buffered
+// stream fully, so there standard output is unbuffered instead.
+static void report_each_line_at_once()
 {
-    printf("Evento KEY DOWN. Tecla=%d\n", key.keysym.sym);
-    if (key.keysym.sym == SDLK_ESCAPE) {
-        fprintf(stderr, "Escape pulsado... saliendo\n");
-        done = true;
-    }
-}
-
-static void report_held_one()
-{
-    const Uint8 *keys = SDL_GetKeyState(nullptr);
-    if (keys[SDLK_1])
-        printf("Tecla 1 sigue pulsada\n");
+#ifdef _WIN32
+    setvbuf(stdout, nullptr, _IONBF, 0);
+#else
+    setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
 }
 
 int main(int argc, char *argv[])
@@ -31,28 +27,22 @@ int main(int argc, char *argv[])
     bool done = false;
     SDL_Event event;
 
+    // The process made ready before SDL starts (start_up.h).
     ignore_broken_pipes();
     open_closed_standard_streams();
     offer_only_window_drivers();
+    report_each_line_at_once();
 
-    // SDL_Quit is called on each way out, not from atexit: when the X server
-    // goes away, Xlib ends the program with exit(), and SDL2's teardown under
-    // sdl12-compat would then wait forever on the dead connection.
-    // Each report reaches a pipe the moment it is made, in order with the
-    // unbuffered standard error. Windows' C runtime buffers a line-buffered
-    // stream fully, so there standard output is unbuffered instead.
-#ifdef _WIN32
-    setvbuf(stdout, nullptr, _IONBF, 0);
-#else
-    setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-#endif
-
+    // Start SDL and open the OpenGL window. SDL_Quit is called on each way
+    // out, not from atexit: when the X server goes away, Xlib ends the
+    // program with exit(), and SDL2's teardown under sdl12-compat would then
+    // wait forever on the dead connection.
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Unable to initialize SDL: %s\n", SDL_GetError());
         SDL_Quit();
         exit(1);
     }
-    if (!SDL_SetVideoMode(640, 480, 0, SDL_OPENGL)) {
+    if (!SDL_SetVideoMode(window_width, window_height, 0, SDL_OPENGL)) {
         fprintf(stderr, "Unable to create OpenGL screen: %s\n", SDL_GetError());
         SDL_Quit();
         exit(2);
@@ -60,11 +50,17 @@ int main(int argc, char *argv[])
     SDL_WM_SetCaption("SDL", nullptr);
     setup_view();
 
+    // Report the events, then the held 1 key, then draw, until Escape or the
+    // window's close button.
     while (!done) {
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
             case SDL_KEYDOWN:
-                report_key_down(event.key, done);
+                printf("Evento KEY DOWN. Tecla=%d\n", event.key.keysym.sym);
+                if (event.key.keysym.sym == SDLK_ESCAPE) {
+                    fprintf(stderr, "Escape pulsado... saliendo\n");
+                    done = true;
+                }
                 break;
             case SDL_KEYUP:
                 printf("Evento KEY UP. Tecla=%d\n", event.key.keysym.sym);
@@ -79,8 +75,11 @@ int main(int argc, char *argv[])
                 break;
             }
         }
-        if (!done)
-            report_held_one();
+        if (!done) {
+            const Uint8 *const keys = SDL_GetKeyState(nullptr);
+            if (keys[SDLK_1])
+                printf("Tecla 1 sigue pulsada\n");
+        }
         render_frame();
     }
 

@@ -8,12 +8,13 @@
 
 void setup_view()
 {
-    glViewport(0, 0, 640, 480);
+    glViewport(0, 0, window_width, window_height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // The near plane is the single-precision 0.1 widened to double.
-    gluPerspective(45.0, 640.0 / 480.0, static_cast<double>(0.1f), 100.0);
+    gluPerspective(45.0, static_cast<double>(window_width) / window_height, static_cast<double>(0.1f),
+                   100.0);
     glMatrixMode(GL_MODELVIEW);
 }
 

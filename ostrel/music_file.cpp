@@ -82,6 +82,11 @@ static bool decoder_sets_up(vorbis_info *info)
 // lengths of packets whose bytes it no longer holds, and the next read moves
 // a negative length of memory, on the mixer's thread. The same seek made
 // here shows it: the lengths still to be read must add up to the bytes held.
+// No call of libogg's tells either figure: a packet taken out carries its
+// length but not the bytes held behind it, and a page put in makes the bad
+// move itself. So the check reads the stream's own fields (ogg_stream_state,
+// declared in <ogg/ogg.h>), counted as libogg counts them, and leans on what
+// they mean inside libogg (docs/known-limits.md).
 static bool seeks_to_start(OggVorbis_File *stream)
 {
     if (ov_time_seek(stream, 0.0) != 0)
@@ -121,7 +126,7 @@ Mix_Music *load_music(SDL_RWops *rw)
         SDL_RWclose(rw);
         return nullptr;
     }
-    // The Ogg decoder, as the name "sonido.ogg" chooses; the mixer closes rw.
+    // The Ogg decoder, as the music file's name chooses; the mixer closes rw.
     return Mix_LoadMUSType_RW(rw, MUS_OGG, 1);
 }
 

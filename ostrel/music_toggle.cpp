@@ -1,8 +1,9 @@
-// The music toggle: M starts "sonido.ogg" or stops and releases it, and a piece
-// that ends by itself is released so that the next press starts it afresh.
+// The music toggle: M starts the music file or stops and releases it, and a
+// piece that ends by itself is released so that the next press starts it afresh.
 #include "music_toggle.h"
 
 #include "music_file.h"
+#include "music_name.h"
 
 #include <SDL_mixer.h>
 
@@ -23,18 +24,26 @@ static void stop_music()
     current_music = nullptr;
 }
 
+// Sets the mixer's end-of-piece hook, which the mixer keeps from then on.
+static bool set_finished_hook()
+{
+    Mix_HookMusicFinished(on_music_finished);
+    return true;
+}
+
 static void start_music()
 {
-    current_music = load_music_file("sonido.ogg");
-    if (current_music) {
-        // A mark left by an earlier piece must not release this one.
-        music_finished = false;
-        Mix_PlayMusic(current_music, 0);
-    }
-    Mix_HookMusicFinished(on_music_finished);
-    // A very short piece can end before the hook is in place, and a piece
-    // that failed to start never plays: either way it is finished now.
-    if (current_music && !Mix_PlayingMusic())
+    // Once, before the first piece plays.
+    [[maybe_unused]] static const bool hook_set = set_finished_hook();
+    current_music = load_music_file(music_file_name);
+    if (!current_music)
+        return;
+    // A mark left by an earlier piece must not release this one.
+    music_finished = false;
+    Mix_PlayMusic(current_music, 0);
+    // A piece that failed to start never plays, and the hook never comes for
+    // it: it is finished now.
+    if (!Mix_PlayingMusic())
         music_finished = true;
 }
 

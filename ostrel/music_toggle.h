@@ -1,4 +1,4 @@
-// The music toggle: what a key event does to the piece "sonido.ogg".
+// The music toggle: what a key event does to the music file's piece.
 #pragma once
 
 #include <SDL.h>
@@ -7,8 +7,9 @@
 // M starts the piece when none is loaded, and stops and releases it when one is.
 void on_key_event(SDL_KeyboardEvent key);
 
-// Registered with Mix_HookMusicFinished. SDL_mixer calls it when the music
-// stops, usually from the audio thread, so it only marks the piece as finished.
+// The mixer's end-of-piece hook, set before the first piece plays. SDL_mixer
+// calls it when the music stops, usually from the audio thread, so it only
+// marks the piece as finished.
 void on_music_finished();
 
 // Called on the main thread at the start of every pass of the event loop:
@@ -18,5 +19,5 @@ void release_finished_music();
 
 // True while a piece is loaded: from the press that starts it until the press
 // that stops it, or the pass that releases it after it ended by itself. The
-// program does not need it; the tests read the toggle's state through it.
+// toggle's state, for what drives the toggle other than main.
 bool music_loaded();

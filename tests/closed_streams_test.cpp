@@ -3,6 +3,7 @@
 // would have written on a closed stream is lost, not sent into the X
 // connection that would otherwise take the stream's number.
 #include "kavrin_fixture.h"
+#include "music_name.h"
 #include "ostrel_fixture.h"
 
 #include <X11/keysym.h>
@@ -89,7 +90,7 @@ class OstrelClosedStreamTest : public OstrelTest,
 TEST_P(OstrelClosedStreamTest, TogglesTheMusicAndClosesAsUsual)
 {
     const closed_streams &c = GetParam();
-    write_tune("sonido.ogg", 4, 1.0);
+    write_tune(music_file_name, 4, 1.0);
     launch_options options = audio_options();
     options.closed_fds = c.fds;
     start(options);

@@ -17,6 +17,7 @@
 // the release's own page, README.txt, gives what the manual pages give.
 #include "desktop_entry.h"
 #include "kavrin_scene.h"
+#include "music_name.h"
 #include "pcm.h"
 #include "process.h"
 #include "end_to_end_test.h"
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, InstalledProgramTest,
     testing::Values(installed_program{"ostrel", "false", SAMPLE_DIR,
                                       {"Unable to open audio!", "Unable to initialize SDL: ",
-                                       "Unable to open window: ", "sonido.ogg", "EXIT STATUS"}},
+                                       "Unable to open window: ", music_file_name, "EXIT STATUS"}},
                     installed_program{"kavrin", "true", "",
                                       {"Evento KEY DOWN. Tecla=", "Evento KEY UP. Tecla=",
                                        "Evento MOUSE MOVE. Coords (X,Y)", "Tecla 1 sigue pulsada",
@@ -380,7 +381,8 @@ TEST_F(InstalledTest, EveryLinkOfTheInstalledPagesLeadsToAnInstalledFile)
 TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
 {
     const std::string sample_dir = installed(sample_subdir());
-    ASSERT_EQ(read_file(sample_dir + "/sonido.ogg"), read_file(project_file("music/sonido.ogg")))
+    ASSERT_EQ(read_file(sample_dir + "/" + music_file_name),
+              read_file(project_file("music/") + music_file_name))
         << "the installed sample is not the project's";
     const std::string capture = dir + "/capture.raw";
     launch_options options;
@@ -572,7 +574,9 @@ TEST_F(InstalledTest, WindowsPageGivesEveryMessageAndStatus)
             m.status.empty() ? "\"" + m.message + "\"" : "Status " + m.status + ": \"" + m.message + "\"";
         EXPECT_NE(page.find(wanted), std::string::npos) << "the page does not give " << wanted;
     }
-    for (const char *name : {"start-ostrel.bat", "start-kavrin.bat", "\"sonido.ogg\"", "LICENSE.txt"})
+    for (const std::string &name :
+         {std::string("start-ostrel.bat"), std::string("start-kavrin.bat"),
+          "\"" + std::string(music_file_name) + "\"", std::string("LICENSE.txt")})
         EXPECT_NE(page.find(name), std::string::npos) << "the page does not name " << name;
     for (const auto &entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() == ".dll") {

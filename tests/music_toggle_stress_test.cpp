@@ -2,6 +2,7 @@
 // process with the real SDL_mixer, with M presses landing around the moment a
 // very short piece ends by itself on the audio thread. Run it under
 // AddressSanitizer (double frees) and ThreadSanitizer (data races) as well.
+#include "music_name.h"
 #include "music_toggle.h"
 #include "pcm.h"
 #include "process.h"
@@ -155,7 +156,7 @@ protected:
         dir = make_temp_dir();
         old_cwd = std::filesystem::current_path().string();
         const stress_case c = GetParam();
-        ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, c.piece_ms / 1000.0));
+        ASSERT_TRUE(make_tune(dir + "/" + music_file_name, {440.0}, c.piece_ms / 1000.0));
         std::filesystem::current_path(dir);
         setenv("SDL_AUDIODRIVER", c.driver, 1);
         capture = std::make_unique<drained_fifo>(dir + "/capture.fifo");

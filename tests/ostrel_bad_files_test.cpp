@@ -1,7 +1,8 @@
-// ostrel with bad music files: whatever lies at "sonido.ogg" when M is
+// ostrel with bad music files: whatever lies at the music file's name when M is
 // pressed, the program neither crashes, hangs nor prints, and plays a good
 // file put in place afterwards; also while the name is swapped between a
 // good file and a FIFO as M is pressed.
+#include "music_name.h"
 #include "ogg_edit.h"
 #include "ostrel_fixture.h"
 #include "project_files.h"
@@ -141,7 +142,7 @@ const bad_file bad_files[] = {
     // the codebooks half made and divide by zero on the mixer's thread.
     {"CodebookThatCannotBeBuilt",
      [](const std::string &f, const std::string &) {
-         write_bytes(f, with_bit_flipped(read_file(project_file("music/sonido.ogg")), sample_codebook_byte, 0));
+         write_bytes(f, with_bit_flipped(read_file(project_file("music/") + music_file_name), sample_codebook_byte, 0));
      },
      heard_as::nothing},
     // Rates and channel counts outside what the mixer's converter takes:
@@ -192,18 +193,18 @@ const bad_file bad_files[] = {
 
 class OstrelBadFileTest : public OstrelTest, public testing::WithParamInterface<bad_file> {
 protected:
-    // Puts a good tune in place of whatever is at "sonido.ogg", in one step.
+    // Puts a good tune in place of whatever is at the music file's name, in one step.
     void put_good_file()
     {
-        fs::remove_all(dir + "/sonido.ogg");
+        fs::remove_all(dir + "/" + music_file_name);
         write_tune("good.ogg", 3, 0.3);
-        fs::rename(dir + "/good.ogg", dir + "/sonido.ogg");
+        fs::rename(dir + "/good.ogg", dir + "/" + music_file_name);
     }
 };
 
 TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
 {
-    GetParam().make(dir + "/sonido.ogg", dir);
+    GetParam().make(dir + "/" + music_file_name, dir);
     ASSERT_FALSE(HasFailure()) << "could not make the fixture";
     // Started from a terminal, as a user would start it, so that /dev/tty is there.
     launch_options options = audio_options();
@@ -255,7 +256,7 @@ TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
 TEST_F(OstrelTest, FifoSwappedInAsMIsPressedDoesNotHoldTheProgram)
 {
     write_tune("good.ogg", 3, 0.3);
-    const std::string fifo = dir + "/fifo", good = dir + "/good.ogg", sonido = dir + "/sonido.ogg";
+    const std::string fifo = dir + "/fifo", good = dir + "/good.ogg", sonido = dir + "/" + music_file_name;
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     start(audio_options());
     ASSERT_TRUE(record_for(0.3));

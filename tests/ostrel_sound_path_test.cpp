@@ -5,6 +5,7 @@
 // with parec. Unlike the disk driver, the server takes the sound at a device's
 // pace and holds a buffer of its own, which still plays after a stop.
 // (The server's absence is one of ostrel's start failures, in ostrel_test.cpp.)
+#include "music_name.h"
 #include "ostrel_fixture.h"
 #include "pulse.h"
 #include "target.h"
@@ -124,7 +125,7 @@ protected:
 // played out; and command-line arguments change none of it.
 TEST_P(OstrelArgumentsTest, FirstPressPlaysFromTheStartAndSecondPressSilences)
 {
-    write_tune("sonido.ogg", 4, 1.0);
+    write_tune(music_file_name, 4, 1.0);
     launch_options options = sound_options();
     options.args = std::get<1>(GetParam()).args;
     start(options);
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whole and from the beginning.
 TEST_P(OstrelSoundPathTest, PieceThatEndsByItselfPlaysAgainFromTheStart)
 {
-    write_tune("sonido.ogg", 3, 0.3);
+    write_tune(music_file_name, 3, 0.3);
     start(sound_options());
     play_to_the_end_twice();
     request_close(window);
@@ -182,7 +183,7 @@ TEST_P(OstrelSoundPathTest, PieceThatEndsByItselfPlaysAgainFromTheStart)
 // status 0 and no output.
 TEST_P(OstrelSoundPathTest, ClosingTheWindowEndsWithStatusZero)
 {
-    write_tune("sonido.ogg", 4, 1.0);
+    write_tune(music_file_name, 4, 1.0);
     for (const bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "while playing" : "idle");
         watch_window_mapping();
@@ -207,7 +208,7 @@ protected:
     sound_path chosen_path() const override { return sound_path::pulse; }
 };
 
-// What the program does with "sonido.ogg", seen through inotify: a start
+// What the program does with its music file, seen through inotify: a start
 // opens it, a stop closes it.
 struct file_watch {
     int fd = -1;
@@ -238,7 +239,7 @@ struct file_watch {
                 return;
             for (ssize_t at = 0; at < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (e->len && strcmp(e->name, "sonido.ogg") == 0) {
+                if (e->len && strcmp(e->name, music_file_name) == 0) {
                     opens += (e->mask & IN_OPEN) ? 1 : 0;
                     closes += (e->mask & IN_CLOSE_NOWRITE) ? 1 : 0;
                 }
@@ -252,7 +253,7 @@ struct file_watch {
 // each press starting or stopping the piece in turn, and closes as usual.
 TEST_F(OstrelPulseTest, ServerKilledWhilePlayingLeavesTheProgramAnswering)
 {
-    write_tune("sonido.ogg", 4, 3.0);
+    write_tune(music_file_name, 4, 3.0);
     start(sound_options());
     file_watch watch(dir);
     ASSERT_GE(watch.fd, 0) << "inotify: " << strerror(errno);

@@ -1,6 +1,7 @@
 // ostrel end to end: the real program in Xvfb, keys through XTEST, and the
 // sound it makes recorded by SDL's disk audio driver. The cases that run on a
 // real sound server too are in ostrel_sound_path_test.cpp.
+#include "music_name.h"
 #include "ostrel_fixture.h"
 #include "project_files.h"
 #include "pulse.h"
@@ -22,7 +23,7 @@ class OstrelQuickPressesTest : public OstrelTest, public testing::WithParamInter
 // through to its end, and nothing plays after it.
 TEST_P(OstrelQuickPressesTest, LastStartPlaysThrough)
 {
-    write_tune("sonido.ogg", 3, 0.4);
+    write_tune(music_file_name, 3, 0.4);
     start();
     const auto gap = std::chrono::milliseconds(GetParam());
     for (int i = 0; i < 3; ++i) {
@@ -53,7 +54,7 @@ TEST_P(OstrelQuickPressesTest, LastStartPlaysThrough)
 // the same key for the keyboard's auto-repeat and drop both.
 INSTANTIATE_TEST_SUITE_P(Gaps, OstrelQuickPressesTest, testing::Values(5, 80));
 
-// Without "sonido.ogg" a press plays and prints nothing; once the file is in
+// Without the music file a press plays and prints nothing; once the file is in
 // place, the next press plays it.
 TEST_F(OstrelTest, AbsentFileIsSilentUntilPutInPlace)
 {
@@ -64,7 +65,7 @@ TEST_F(OstrelTest, AbsentFileIsSilentUntilPutInPlace)
     EXPECT_TRUE(sounding(heard()).empty()) << describe(heard());
     EXPECT_TRUE(is_running(program));
 
-    std::filesystem::rename(dir + "/later.ogg", dir + "/sonido.ogg");
+    std::filesystem::rename(dir + "/later.ogg", dir + "/" + music_file_name);
     tap_key(XK_m);
     ASSERT_TRUE(wait_for_plays(1, 0.3)) << describe(heard());
     const auto plays = plays_in(heard());
@@ -76,7 +77,7 @@ TEST_F(OstrelTest, AbsentFileIsSilentUntilPutInPlace)
 // Shift+M starts and stops the piece just as M does.
 TEST_F(OstrelTest, ShiftMActsLikeM)
 {
-    write_tune("sonido.ogg", 4, 1.0);
+    write_tune(music_file_name, 4, 1.0);
     start();
     key_down(XK_Shift_L);
     tap_key(XK_m);
@@ -99,7 +100,7 @@ TEST_F(OstrelTest, ShiftMActsLikeM)
 // clicks neither start, stop nor end anything, and print nothing.
 TEST_F(OstrelTest, OtherInputDoesNothing)
 {
-    write_tune("sonido.ogg", 3, 0.5);
+    write_tune(music_file_name, 3, 0.5);
     start();
     const unsigned long other_keys[] = {XK_Escape, XK_q, XK_a, XK_n, XK_space,
                                         XK_Return, XK_1,  XK_F1, XK_Left};
@@ -173,7 +174,7 @@ TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
     switch (GetParam().what) {
     case failure::no_audio_device:
         // No usable audio device: one line on standard output.
-        write_tune("sonido.ogg", 1, 0.3);
+        write_tune(music_file_name, 1, 0.3);
         options.env["SDL_AUDIODRIVER"] = "no_such_audio_driver";
         out = "Unable to open audio!" + eol();
         break;
@@ -181,7 +182,7 @@ TEST_P(OstrelStartFailureTest, EndsWithItsMessageAndStatus)
         // The sound server is not there: as no audio device.
         if (const std::string why = why_no_pulse_server_reaches(); !why.empty())
             GTEST_SKIP() << why;
-        write_tune("sonido.ogg", 1, 0.3);
+        write_tune(music_file_name, 1, 0.3);
         options.env = pulse_client_env(absent_pulse_server(dir + "/nothing"));
         options.env["SDL_AUDIODRIVER"] = "pulse";
         limit = 10s;
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The sample that the run command plays is a real, playable Ogg Vorbis file.
 TEST_F(OstrelTest, ShippedSamplePlays)
 {
-    std::filesystem::copy_file(project_file("music/sonido.ogg"), dir + "/sonido.ogg");
+    std::filesystem::copy_file(project_file("music/") + music_file_name, dir + "/" + music_file_name);
     start();
     tap_key(XK_m);
     // A second of it, from when it is first heard.
@@ -251,7 +252,7 @@ TEST_F(OstrelTest, ShippedSamplePlays)
 TEST_F(OstrelTest, ThirtyMinutePieceStreamsAndStopsAtOnce)
 {
     // One note (440 Hz, tune_notes[1]), mono, so that sox makes it in seconds.
-    ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 30 * 60.0, capture_rate, 1));
+    ASSERT_TRUE(make_tune(dir + "/" + music_file_name, {440.0}, 30 * 60.0, capture_rate, 1));
     launch_options options = audio_options();
     // The disk driver writes a 186 ms buffer every 20 ms: nine times as fast
     // as a sound card, so that a minute of the piece plays in a few seconds.

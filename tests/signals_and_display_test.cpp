@@ -3,6 +3,7 @@
 // (they end within 2 s, without hanging or dumping core). Also a burst of
 // typing into kavrin, which must report every key, in order.
 #include "kavrin_scene.h"
+#include "music_name.h"
 #include "pcm.h"
 #include "end_to_end_test.h"
 #include "x11.h"
@@ -209,7 +210,7 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
         for (const auto &[name, value] : disk_audio_pace(0, 1))
             options.env[name] = value;
     if (!GetParam().draws) {
-        ASSERT_TRUE(make_tune(dir + "/sonido.ogg", {440.0}, 20.0));
+        ASSERT_TRUE(make_tune(dir + "/" + music_file_name, {440.0}, 20.0));
     }
     program = launch(GetParam().path(), dir, options);
     ASSERT_TRUE(wait_for_window_on(server.display, patience(10s)))

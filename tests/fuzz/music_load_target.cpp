@@ -1,5 +1,5 @@
 // The fuzz target over ostrel's music load: the input is what lies at
-// "sonido.ogg". It goes through the program's own open-and-check (music_file.cpp)
+// the music file's name. It goes through the program's own open-and-check (music_file.cpp)
 // and, where that takes it, through the mixer's Ogg player, which decodes and
 // converts it as on the audio thread. Each input is tried twice: as it is,
 // and with its Ogg pages' checksums made right, since libogg drops a page
@@ -41,7 +41,7 @@ bool open_mixer()
 // conversion are what a damaged file reaches; a long piece adds only time.
 constexpr size_t most_bytes_mixed = size_t{22050} * 4;
 
-// Where each input is put, as "sonido.ogg" would be: read through a file, as
+// Where each input is put, as the music file would be: read through a file, as
 // the program reads it (a file's seeks past its end are not a memory
 // buffer's, which stop at the end, and libvorbisfile seeks about).
 std::string input_path()

@@ -46,7 +46,7 @@ protected:
     // last of them followed by at least `quiet` seconds of silence.
     bool wait_for_plays(size_t count, double quiet) const;
 
-    // With a three-note tune of 0.3 s a note as "sonido.ogg" and the program
+    // With a three-note tune of 0.3 s a note as the music file and the program
     // started: M, the piece plays to its end, M again, and it plays again;
     // checks that both plays were the whole tune from its first note.
     void play_to_the_end_twice();
