@@ -34,12 +34,14 @@ build_root() {
     esac
     # apt-get build-dep reads the Build-Depends of a source folder's
     # debian/control, here a copy of the project's alone. What it installs is
-    # not listed; its errors are shown.
-    local build_dep
+    # not listed; its errors are shown. A cross build runs no tests
+    # (platforms/linux/package.sh): its root has none of theirs.
+    local build_dep profiles=
+    [ "$arch" = amd64 ] || profiles=nocheck
     build_dep=$(printf 'mkdir -p "$1/tmp/build-dep/debian" && cp %q "$1/tmp/build-dep/debian/" &&
         chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get build-dep --yes --quiet --no-install-recommends \
-            --host-architecture=%q /tmp/build-dep >/dev/null &&
-        rm -r "$1/tmp/build-dep"' "$control" "$arch")
+            --host-architecture=%q --build-profiles=%q /tmp/build-dep >/dev/null &&
+        rm -r "$1/tmp/build-dep"' "$control" "$arch" "$profiles")
     # The root's key covers the recipe and what apt-get build-dep read.
     debian_root "$arch-build" <(cat "$recipe" "$control") \
         --variant=apt "${options[@]}" --customize-hook="$build_dep" || return
