@@ -32,8 +32,6 @@ testing_tags_suppressed=(
     redundant-priority-optional-field
     # Without Rules-Requires-Root, Debian 12's dpkg builds as root.
     redundant-rules-requires-root-no-field
-    # debian/source/lintian-overrides is for Debian 12's lintian.
-    unused-override
 )
 # What appstreamcli validate of a release says that cannot be mended on all
 # three: Debian 12's does not know <developer>, which later releases ask for.
@@ -44,7 +42,10 @@ appstream_allowed_bookworm='I: [^ ]*: unknown-tag developer$'
 lint() {
     local release=$1 folder=$2 suppressed=()
     shift 2
-    [ "$release" = bookworm ] || suppressed=(--suppress-tags "$(IFS=,; echo "${testing_tags_suppressed[*]}")")
+    # debian/source/lintian-overrides is for Debian 12's lintian, and the
+    # tags it overrides are not testing's.
+    [ "$release" = bookworm ] ||
+        suppressed=(--no-override --suppress-tags "$(IFS=,; echo "${testing_tags_suppressed[*]}")")
     lint_root "$release"
     echo "lintian of $release"
     # lintian complains of being run as root, as CI runs it; that is no finding.
