@@ -4,8 +4,7 @@
 # the static analysers; with --arm64, building and running the arm64 programs;
 # with --windows, the Windows build and its run under Wine; with --web, the
 # web build and its browser suite; with --bare, making the bare machine's
-# root; with --autopkgtest, the package's installed tests under autopkgtest;
-# with --pipewire, running the sound server tests on PipeWire; with
+# root; with --pipewire, running the sound server tests on PipeWire; with
 # --release-check, the check that the release files are reproducible) needs,
 # and only those that are missing. Runs apt-get as root, or through sudo
 # (asking for its password on the terminal first, where it wants one).
@@ -46,12 +45,6 @@ for option in "$@"; do
             # architecture's GNU type; desktop-file-validate and groff check
             # the package.
             packages+=(mmdebstrap mount git dpkg-dev desktop-file-utils groff-base man-db)
-            ;;
-        --autopkgtest)
-            # autopkgtest and its unshare backend, which runs the package's
-            # installed tests (scripts/ci/autopkgtest.sh); mmdebstrap makes
-            # its testbed.
-            packages+=(autopkgtest mmdebstrap)
             ;;
         --pipewire)
             # PipeWire's pulse server and its session manager, and the
