@@ -7,7 +7,8 @@
 # ThreadSanitizer, and a minute of fuzzing ostrel's music load
 # (scripts/ci/fuzz-music.sh). Any sanitizer report from any process fails the run.
 # First, every relative link of the README and docs/ must resolve
-# (scripts/ci/check-links.sh).
+# (scripts/ci/check-links.sh), and shellcheck must find nothing in any shell
+# script.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
@@ -20,6 +21,15 @@ scripts/install-deps.sh --test --analysis
 
 echo "== the README's and docs/'s links"
 scripts/ci/check-links.sh
+
+# Every shell script git tracks, by its #! line or its name; the sourced
+# libraries name their shell in a directive. .shellcheckrc has the settings.
+echo "== shellcheck"
+mapfile -t scripts < <({
+    git ls-files -z | xargs -0 awk 'FNR == 1 && /^#!.*[\/ ](ba)?sh$/ { print FILENAME } { nextfile }'
+    git ls-files '*.sh'
+} | sort -u)
+shellcheck "${scripts[@]}"
 
 compiler_cache
 configure() { # build-dir, then extra cmake arguments
