@@ -35,6 +35,7 @@ testing_tags_suppressed=(
 )
 # What appstreamcli validate of a release says that cannot be mended on all
 # three: Debian 12's does not know <developer>, which later releases ask for.
+# shellcheck disable=SC2034 # read by its name, appstream_allowed_$release
 appstream_allowed_bookworm='I: [^ ]*: unknown-tag developer$'
 
 # lint RELEASE FOLDER CHECKED...: that release's lintian on the files in

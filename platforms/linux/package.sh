@@ -71,12 +71,12 @@ build_root "$arch"
 # dpkg-buildpackage builds the source package, then the binary one (its
 # dbgsym package left out: nothing ships it), running the build-time tests
 # when built natively; a cross build's tests could not run here (nocheck).
-options="noddebs parallel=$(nproc)" profiles=()
+build_options="noddebs parallel=$(nproc)" profiles=()
 if [ "$arch" != amd64 ]; then
-    options+=" nocheck"
+    build_options+=" nocheck"
     profiles=(--build-profiles=nocheck)
 fi
-environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp DEB_BUILD_OPTIONS="$options")
+environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp DEB_BUILD_OPTIONS="$build_options")
 [ -z "${SOURCE_DATE_EPOCH:-}" ] || environment+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
 log=$build/dpkg-buildpackage.log
 if ! in_build_root env -i "${environment[@]}" sh -c 'cd "$1" && shift && exec dpkg-buildpackage "$@"' \

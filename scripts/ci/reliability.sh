@@ -49,14 +49,14 @@ configure "$clang_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMA
 build "$clang_dir"
 
 # The project's own sources, as compiled: no generated or system files.
-listed=$(python3 - "$build_source" "$(build_dir)" "$clang_dir" <<'EOF'
+compiled=$(python3 - "$build_source" "$(build_dir)" "$clang_dir" <<'EOF'
 import json, os, sys
 root, builds, clang = sys.argv[1:]
 seen = sorted({e["file"] for e in json.load(open(os.path.join(clang, "compile_commands.json")))})
 print("\n".join(f for f in seen if f.startswith(root + "/") and not f.startswith(builds + "/")))
 EOF
 )
-mapfile -t sources <<<"$listed"
+mapfile -t sources <<<"$compiled"
 
 echo "== clang-tidy (${#sources[@]} files; checks in .clang-tidy)"
 scripts/ci/clang-tidy-cached.py "$clang_dir" "${sources[@]}"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by platforms/linux/package.sh, platforms/linux/test-release.sh and
 # platforms/linux/build.sh: the minimal Debian 12 build roots the Debian
 # package is built in, one for each architecture: amd64 natively, arm64
@@ -24,6 +25,7 @@ build_root() {
     local arch=$1 recipe control options
     recipe=$(realpath "${BASH_SOURCE[0]}")
     control=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../debian/control")
+    # shellcheck disable=SC2054 # mmdebstrap's lists are comma-separated
     case "$arch" in
         amd64) options=(--include=build-essential) ;;
         arm64) options=(--architectures=amd64,arm64 --include=build-essential,crossbuild-essential-arm64) ;;
@@ -49,6 +51,7 @@ build_root() {
 }
 
 # The mounts live in a private mount namespace and end with it.
+# shellcheck disable=SC2154 # build_output: scripts/lib/build.sh, sourced beside this
 in_build_root() {
     mkdir -p "$build_output"
     as_root unshare --mount --propagation private -- sh -euc '

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by platforms/linux/check-deb.sh: the Debian roots whose tools judge
 # the Debian package, lintian and appstreamcli, one for each release. The
 # package is built for Debian 12 (in the build roots of
