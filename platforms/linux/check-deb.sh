@@ -72,6 +72,13 @@ validate_metainfo() {
     done
 }
 
+# The roots not made yet are made side by side, each a minute or so of
+# downloading and unpacking; a failure shows again where the root is used.
+for release in bookworm trixie forky; do
+    lint_root "$release" &
+done
+wait
+
 status=0
 for deb in "$@"; do
     echo "Checking $deb"
