@@ -64,7 +64,7 @@ target_env "$target" "$runtime"
 # A test labelled in_process runs a module built here, not the programs: it
 # runs only for the row whose programs the test build makes. One labelled
 # only_NAME runs only for the row NAME.
-excluded=$(target_labels_excluded "$target")
+labels_excluded=$(target_labels_excluded "$target")
 # The launcher is tried once before the suite: one that sets itself up (Wine's
 # prefix) does it before any test's time limit starts, and one that cannot run
 # fails here with its own message.
@@ -75,7 +75,7 @@ fi
 echo "Running the suite for the $target programs on the $runtime SDL 1.2 runtime: ${target_env[*]}"
 status=0
 env "${target_env[@]}" ctest --test-dir "$test_build_dir" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" \
-    --label-exclude "$excluded" | tee "$test_build_dir/ctest.log" || status=$?
+    --label-exclude "$labels_excluded" | tee "$test_build_dir/ctest.log" || status=$?
 
 # A case that skips says why (GoogleTest's "Skipped" line, then the reason).
 # A suite that skips more than one case in eight shows too little of what it

@@ -53,8 +53,9 @@ for option in "$@"; do
             ;;
         --analysis)
             # The second compiler and the static analysers of the reliability
-            # checks, and the clang runtime with libFuzzer for the fuzz target.
-            packages+=(clang clang-tidy cppcheck libclang-rt-dev)
+            # checks (shellcheck for the shell scripts), and the clang runtime
+            # with libFuzzer for the fuzz target.
+            packages+=(clang clang-tidy cppcheck shellcheck libclang-rt-dev)
             ;;
         --windows)
             # mingw-w64 for the programs and their libraries (built from Debian's

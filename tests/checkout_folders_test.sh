@@ -94,6 +94,7 @@ if [ "$(id -u)" -eq 0 ]; then
             fail "through sudo in $checkout: root's files were left"
     done
     for who in "" "SUDO_UID=$(id -u)"; do
+        # shellcheck disable=SC2086 # no word, or one
         out=$(env -u SUDO_UID $who bash -c '. "$1/scripts/lib/build.sh" && build_not_through_sudo ./run.sh' - "$checkout" 2>&1) ||
             fail "root ${who:-without sudo} in nobody's checkout: refused: $out"
     done

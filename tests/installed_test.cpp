@@ -1,8 +1,9 @@
 // The installed demos, from `cmake --install` or the Debian package, started
 // as a desktop starts them: from their desktop entries' Exec= and Path=. The
-// music demo so started plays the installed sample; the input demo draws its
-// scene and reports keys. The install's manual pages, icons and documentation
-// are in place.
+// music demo so started plays the installed sample, captured by SDL's disk
+// driver and through a sound server; the input demo draws its scene and
+// reports keys. The install's manual pages, icons, AppStream entries and
+// documentation are in place.
 //
 // INSTALLED_PREFIX is the prefix the demos were built for (/usr for the
 // package), INSTALLED_ROOT the folder the install was put under (DESTDIR for a
@@ -22,6 +23,7 @@
 #include "process.h"
 #include "end_to_end_test.h"
 #include "project_files.h"
+#include "pulse.h"
 #include "runtime.h"
 #include "x11.h"
 
@@ -233,6 +235,25 @@ TEST_P(InstalledProgramTest, DesktopEntryAndIconAreInstalled)
     EXPECT_NE(read_file(icon).find("<svg"), std::string::npos) << icon << " is not an SVG icon";
 }
 
+// The AppStream entry, which software centres list, is installed under the
+// program's id, and launches the program's desktop entry.
+TEST_P(InstalledProgramTest, AppStreamEntryLaunchesTheDesktopEntry)
+{
+    if (on_windows())
+        GTEST_SKIP() << "the Windows release has no AppStream entries";
+    const installed_program &p = GetParam();
+    const std::string id = std::string("org.example.sdl_demos.") + p.name;
+    const std::string path = installed(DATA_DIR "/metainfo/" + id + ".metainfo.xml");
+    const std::string text = read_file(path);
+    ASSERT_NE(text, "") << path << " is not installed";
+    for (const std::string &part :
+         {"<id>" + id + "</id>",
+          "<launchable type=\"desktop-id\">" + std::string(p.name) + ".desktop</launchable>",
+          "<binary>" + std::string(p.name) + "</binary>", std::string("<content_rating "),
+          std::string("<project_license>Zlib</project_license>"), std::string("<screenshot ")})
+        EXPECT_NE(text.find(part), std::string::npos) << path << " has no " << part;
+}
+
 // The manual page is installed in section 6, compressed, and man shows it,
 // with every message the program prints.
 TEST_P(InstalledProgramTest, ManualPageShowsTheMessages)
@@ -387,6 +408,34 @@ TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysTheInstalledSample)
     const std::string capture = dir + "/capture.raw";
     launch_options options;
     options.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
+    ASSERT_NO_FATAL_FAILURE(start_from_entry("ostrel", options));
+    expect_plays_the_sample_on_m(capture);
+}
+
+// ostrel started from its entry plays the installed sample through a sound
+// server, as on a desktop: a private PulseAudio of the test's own, its null
+// sink recorded.
+TEST_F(InstalledTest, MusicDemoFromItsEntryPlaysThroughASoundServer)
+{
+    if (on_windows())
+        GTEST_SKIP() << "the Windows release is tested on the disk driver";
+    if (const std::string why = why_no_pulse_server_reaches(); !why.empty())
+        GTEST_SKIP() << why;
+    struct server_for_test {
+        pulse_server server;
+        pulse_recording recording;
+        ~server_for_test()
+        {
+            stop_recording(recording);
+            stop_pulse_server(server);
+        }
+    } sound;
+    sound.server = start_pulse_server(dir);
+    const std::string capture = dir + "/capture.raw";
+    start_recording(sound.recording, sound.server, capture, recorded_rate(), 20);
+    launch_options options;
+    options.env = pulse_client_env(sound.server);
+    options.env["SDL_AUDIODRIVER"] = "pulse";
     ASSERT_NO_FATAL_FAILURE(start_from_entry("ostrel", options));
     expect_plays_the_sample_on_m(capture);
 }

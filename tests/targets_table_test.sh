@@ -90,7 +90,8 @@ status=$?
 target_row two || fail "the good table's row two did not read"
 [ "$target_programs" = "$build_output/build/two" ] || fail "row two's programs: $target_programs"
 [ "$target_build" = "$targets_project/platforms/windows/build.sh" ] || fail "row two's build: $target_build"
-[ -z "$target_launcher" ] && [ "$target_patience" = 1 ] || fail "row two's fields left out are not none"
+[ -z "$target_launcher" ] || fail "row two's fields left out are not none: launcher $target_launcher"
+[ "$target_patience" = 1 ] || fail "row two's fields left out are not none: patience $target_patience"
 target_row one || fail "the good table's row one did not read"
 [ "$target_programs" = "$test_build_folder" ] ||
     fail "the row without a build is not the test build's: $target_programs"
@@ -102,6 +103,7 @@ names=$(target_names) || fail "the project's targets.txt does not read"
 machine=$(target_machine) || fail "the project's targets.txt names no machine's row"
 for name in $names; do
     target_row "$name" >/dev/null || fail "the project's row $name does not read"
+    # shellcheck disable=SC2046 # the variables' names, a word each
     declare -p $(compgen -v target_ | grep -v '^target_env$') >"$work/row-$name" 2>/dev/null
 done
 awk 'BEGIN { RS = ""; ORS = "\n\n" } { rows[NR] = $0 } END { for (i = NR; i >= 1; i--) print rows[i] }' \
@@ -111,6 +113,7 @@ targets_table=$work/reversed.txt
 [ "$(target_machine)" = "$machine" ] || fail "the reversed table's machine is $(target_machine), not $machine"
 for name in $names; do
     target_row "$name"
+    # shellcheck disable=SC2046 # the variables' names, a word each
     declare -p $(compgen -v target_ | grep -v '^target_env$') >"$work/reversed-$name" 2>/dev/null
     cmp -s "$work/row-$name" "$work/reversed-$name" || fail "the row $name reads otherwise from the reversed table"
 done

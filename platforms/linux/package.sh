@@ -69,12 +69,18 @@ chmod -R u=rwX,go=rX "$source_tree"
 build_root "$arch"
 
 # dpkg-buildpackage builds the source package, then the binary one (its
-# dbgsym package left out: nothing ships it).
-environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp DEB_BUILD_OPTIONS="noddebs parallel=$(nproc)")
+# dbgsym package left out: nothing ships it), running the build-time tests
+# when built natively; a cross build's tests could not run here (nocheck).
+build_options="noddebs parallel=$(nproc)" profiles=()
+if [ "$arch" != amd64 ]; then
+    build_options+=" nocheck"
+    profiles=(--build-profiles=nocheck)
+fi
+environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp DEB_BUILD_OPTIONS="$build_options")
 [ -z "${SOURCE_DATE_EPOCH:-}" ] || environment+=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
 log=$build/dpkg-buildpackage.log
 if ! in_build_root env -i "${environment[@]}" sh -c 'cd "$1" && shift && exec dpkg-buildpackage "$@"' \
-    build "$(in_build_root_path "$source_tree")" --no-sign --host-arch="$arch" >"$log" 2>&1; then
+    build "$(in_build_root_path "$source_tree")" --no-sign --host-arch="$arch" "${profiles[@]}" >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "dpkg-buildpackage failed for $arch: its whole output is in $log" >&2
     exit 2

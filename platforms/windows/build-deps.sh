@@ -90,6 +90,7 @@ build() {
     mkdir -p "$prefix/licenses/$name"
     cp "$work/$dir"/COPYING "$work/$dir"/debian/copyright "$prefix/licenses/$name/"
 }
+# shellcheck disable=SC2012 # Debian's source folders: NAME-VERSION, no odd characters
 dir_of() { (cd "$work" && ls -d "$1"-*/ | head -1 | tr -d /); }
 
 build "$(dir_of libogg)"

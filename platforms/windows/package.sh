@@ -49,6 +49,7 @@ platforms/windows/dlls.sh "$deps/bin" "$folder/ostrel.exe" "$folder/kavrin.exe" 
     SOURCE_DATE_EPOCH=$date "$strip" --strip-unneeded -o "$folder/${dll##*/}" "$dll"
     mkdir -p "$folder/licenses/$src"
     cp "$deps/licenses/$src"/* "$folder/licenses/$src/"
+    # shellcheck disable=SC2012 # the project's own patches, named without spaces
     patches=$(cd platforms/windows/deps && ls "$src"-*.patch 2>/dev/null | paste -sd' ') || true
     printf '  %-20s %s %s\n' "${dll##*/}" "$src" "$version"
     [ -z "$patches" ] || printf '  %-20s and the project'"'"'s own %s\n' "" "$patches"

@@ -30,6 +30,7 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
     exit 2
 fi
 tmp=$(realpath "${TMPDIR:-/tmp}")
+# shellcheck source=/dev/null # the root's own
 release=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}")
 # Root's, so in root's own cache, whatever HOME sudo leaves.
 . "$(dirname "$(realpath "$0")")/../lib/cache.sh"

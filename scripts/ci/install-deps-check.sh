@@ -72,6 +72,7 @@ no_root_case() {
     as_user "$user" ./run.sh kavrin || status=$?
     out=$build/$user.out
     [ "$status" -eq 69 ] || { echo "status $status, not 69"; cat "$out"; return 1; }
+    # shellcheck disable=SC2015 # all of them hold, or the output is shown
     grep -qE '^Missing Debian packages, .*: cmake g\+\+ make .*libsdl1\.2-dev' "$out" &&
         grep -qF "$reason" "$out" &&
         grep -qE '^An administrator can install them with: apt-get install --no-install-recommends cmake g\+\+ make .*libsdl1\.2-dev' "$out" &&
@@ -91,7 +92,10 @@ readme_case() {
     local named listed
     named=$(sed -n 's/^An administrator can install them with: apt-get install --no-install-recommends //p' "$build/ana.out")
     listed=$(sed -n 's/^| `.\/run.sh` | \([^|]*\) |.*/\1/p' README.md)
-    [ -n "$named" ] && [ "$named" = "${listed% }" ] || { echo "named: $named; README: $listed"; return 1; }
+    if [ -z "$named" ] || [ "$named" != "${listed% }" ]; then
+        echo "named: $named; README: $listed"
+        return 1
+    fi
 }
 check "the README's list of run.sh's packages" readme_case
 echo "Installing sudo on the bare machine"
@@ -128,6 +132,7 @@ with open(sys.argv[1], "w") as lock:
     as_root kill "$pid" 2>/dev/null || true
     wait "$holder" 2>/dev/null || true
     [ "$status" -eq "$expected" ] || { echo "status $status, not $expected"; cat "$out"; return 1; }
+    # shellcheck disable=SC2015 # all of them hold, or the output is shown
     grep -qE "^Waiting for apt's lock $lock, held by process $pid \(python3\): " "$out" &&
         grep -qE "$pattern" "$out" && ! grep -qi network "$out" ||
         { cat "$out"; return 1; }

@@ -7,7 +7,8 @@
 # ThreadSanitizer, and a minute of fuzzing ostrel's music load
 # (scripts/ci/fuzz-music.sh). Any sanitizer report from any process fails the run.
 # First, every relative link of the README and docs/ must resolve
-# (scripts/ci/check-links.sh).
+# (scripts/ci/check-links.sh), and shellcheck must find nothing in any shell
+# script.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh
@@ -20,6 +21,15 @@ scripts/install-deps.sh --test --analysis
 
 echo "== the README's and docs/'s links"
 scripts/ci/check-links.sh
+
+# Every shell script git tracks, by its #! line or its name; the sourced
+# libraries name their shell in a directive. .shellcheckrc has the settings.
+echo "== shellcheck"
+mapfile -t scripts < <({
+    git ls-files -z | xargs -0 awk 'FNR == 1 && /^#!.*[\/ ](ba)?sh$/ { print FILENAME } { nextfile }'
+    git ls-files '*.sh'
+} | sort -u)
+shellcheck "${scripts[@]}"
 
 compiler_cache
 configure() { # build-dir, then extra cmake arguments
@@ -39,14 +49,14 @@ configure "$clang_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMA
 build "$clang_dir"
 
 # The project's own sources, as compiled: no generated or system files.
-listed=$(python3 - "$build_source" "$(build_dir)" "$clang_dir" <<'EOF'
+compiled=$(python3 - "$build_source" "$(build_dir)" "$clang_dir" <<'EOF'
 import json, os, sys
 root, builds, clang = sys.argv[1:]
 seen = sorted({e["file"] for e in json.load(open(os.path.join(clang, "compile_commands.json")))})
 print("\n".join(f for f in seen if f.startswith(root + "/") and not f.startswith(builds + "/")))
 EOF
 )
-mapfile -t sources <<<"$listed"
+mapfile -t sources <<<"$compiled"
 
 echo "== clang-tidy (${#sources[@]} files; checks in .clang-tidy)"
 scripts/ci/clang-tidy-cached.py "$clang_dir" "${sources[@]}"

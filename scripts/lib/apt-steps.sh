@@ -1,5 +1,7 @@
+# shellcheck shell=bash disable=SC2154
 # Sourced by scripts/install-deps.sh, after scripts/lib/steps.sh and
-# scripts/lib/as-root.sh: apt-get as a step, the way a user meets it.
+# scripts/lib/as-root.sh: apt-get as a step, the way a user meets it. (What
+# those and install-deps.sh set, it reads: shellcheck is told not to look.)
 # - Another apt or dpkg at work (a desktop's daily update, say) holds one of
 #   apt's locks: the step waits for it, with a line on the console that names
 #   the lock and the process holding it, another every apt_lock_note seconds

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that change the machine: commands run as root,
 # directly for root and through sudo for a user.
 #   can_be_root           succeeds where as_root can run a command now: for
@@ -9,6 +10,7 @@
 #                         untranslated (scripts/install-deps.sh reads them),
 #                         waiting for another install that holds dpkg's lock
 #                         rather than failing
+# shellcheck disable=SC2034 # root_problem, for the scripts that source this
 can_be_root() {
     root_problem=
     [ "$(id -u)" -ne 0 ] || return 0

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/ci/bare-machine.sh: the bare machine, a minimal Debian
 # root of one release (mmdebstrap's minbase: dpkg, apt and the essential
 # packages, nothing of the project's), made once for each release and cached

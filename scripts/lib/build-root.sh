@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by platforms/linux/package.sh, platforms/linux/test-release.sh and
 # platforms/linux/build.sh: the minimal Debian 12 build roots the Debian
 # package is built in, one for each architecture: amd64 natively, arm64
@@ -24,6 +25,7 @@ build_root() {
     local arch=$1 recipe control options
     recipe=$(realpath "${BASH_SOURCE[0]}")
     control=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../debian/control")
+    # shellcheck disable=SC2054 # mmdebstrap's lists are comma-separated
     case "$arch" in
         amd64) options=(--include=build-essential) ;;
         arm64) options=(--architectures=amd64,arm64 --include=build-essential,crossbuild-essential-arm64) ;;
@@ -34,12 +36,14 @@ build_root() {
     esac
     # apt-get build-dep reads the Build-Depends of a source folder's
     # debian/control, here a copy of the project's alone. What it installs is
-    # not listed; its errors are shown.
-    local build_dep
+    # not listed; its errors are shown. A cross build runs no tests
+    # (platforms/linux/package.sh): its root has none of theirs.
+    local build_dep profiles=
+    [ "$arch" = amd64 ] || profiles=nocheck
     build_dep=$(printf 'mkdir -p "$1/tmp/build-dep/debian" && cp %q "$1/tmp/build-dep/debian/" &&
         chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get build-dep --yes --quiet --no-install-recommends \
-            --host-architecture=%q /tmp/build-dep >/dev/null &&
-        rm -r "$1/tmp/build-dep"' "$control" "$arch")
+            --host-architecture=%q --build-profiles=%q /tmp/build-dep >/dev/null &&
+        rm -r "$1/tmp/build-dep"' "$control" "$arch" "$profiles")
     # The root's key covers the recipe and what apt-get build-dep read.
     debian_root "$arch-build" <(cat "$recipe" "$control") \
         --variant=apt "${options[@]}" --customize-hook="$build_dep" || return
@@ -47,6 +51,7 @@ build_root() {
 }
 
 # The mounts live in a private mount namespace and end with it.
+# shellcheck disable=SC2154 # build_output: scripts/lib/build.sh, sourced beside this
 in_build_root() {
     mkdir -p "$build_output"
     as_root unshare --mount --propagation private -- sh -euc '

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the commands that build for this machine, and by
 # scripts/lib/targets.sh: the checkout's folders, the build folders, the one
 # test build, the compiler cache, and the project's version.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that make what is slow to make: the Debian roots
 # (scripts/lib/debian-root.sh), the Windows libraries (platforms/windows/build-deps.sh)
 # and the Wine prefix (platforms/windows/wine-prefix.sh). Each is made once and kept as

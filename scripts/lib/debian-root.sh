@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/lib/build-root.sh, scripts/lib/bare-root.sh and
 # platforms/windows/build-deps.sh (for the mirror's sources): a Debian root
 # made once with mmdebstrap and cached by scripts/lib/cache.sh, keyed by its
@@ -48,5 +49,6 @@ debian_root() {
     [ "$release" != forky ] || options+=(--aptopt='Acquire::Check-Valid-Until "false"')
     cached --as-root "$name-root" "$(cache_key "$recipe" "${BASH_SOURCE[0]}" - <<<"$release $sources")" \
         make_debian_root "$release" "$sources" "$name" "${options[@]}" "$@" || return
+    # shellcheck disable=SC2034 # for the scripts that source this
     debian_root_dir=$cached_dir
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by ./package.sh and scripts/release-record.sh: the commit the
 # sources are, and the date the release files carry when the caller sets no
 # SOURCE_DATE_EPOCH, from the project's own history, so that the same sources
@@ -15,6 +16,7 @@
 #                    debian/changelog. Status 1 and a message when none is
 #                    there.
 release_project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
+# shellcheck disable=SC2034 # for the scripts that source this
 tarball_tree="a source tarball of the commit (changes made to its files since cannot be seen)"
 
 source_is_clone() {

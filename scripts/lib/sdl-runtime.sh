@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/lib/targets.sh, for every script of the table: the SDL 1.2
 # runtimes this machine has, as dpkg shows them installed. Each is named for
 # what it is:

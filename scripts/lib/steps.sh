@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh, scripts/install-deps.sh, .ci/run and CI's checks: a
 # script's steps, one line each on the console. Once the script has chosen a
 # log file, everything the commands print goes there; until then it goes to

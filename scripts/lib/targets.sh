@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by ./test.sh, ./package.sh, .ci/run and the commands they call: the
 # table of targets, targets.txt, its one reader. Every call reads the whole
 # table and stops at its first fault, with the line and what is wrong, status
@@ -159,12 +160,13 @@ target_command() {
     esac
 }
 
+# shellcheck disable=SC2034 # the row's fields, for the scripts that source this
 target_row() {
     local fields field value
     fields=$(targets_read row "$1") || return
-    target_system= target_architecture= target_programs= target_build= target_program_suffix=
-    target_line_ending= target_interposer= target_launcher= target_patience=1 target_suite=
-    target_package= target_release_test=
+    target_system='' target_architecture='' target_programs='' target_build='' target_program_suffix=''
+    target_line_ending='' target_interposer='' target_launcher='' target_patience=1 target_suite=''
+    target_package='' target_release_test=''
     local listed=()
     while IFS=$'\t' read -r field value; do
         case "$field" in

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the shell tests in tests/: a scratch folder of the test's own,
 # removed at its end, and the count of its failures.
 #   work                 the scratch folder (also removed when read-only)
