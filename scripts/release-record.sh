@@ -44,58 +44,31 @@ package_lines() {
 }
 on_host() { "$@"; }
 
-# The toolchain's packages and those of the libraries built in, for a file of
-# TARGET; fills toolchain and sources, and query (where to ask dpkg). The
-# Debian packages are built in the Debian 12 build root of their architecture
-# (scripts/lib/build-root.sh), with its g++ 12.
+# The toolchain's packages and those of the libraries built in, for FILE of
+# TARGET, from its row and its platform's folder (platforms/SYSTEM/record.sh):
+# fills toolchain and sources, query (where to ask dpkg), record_target (the
+# target the file is recorded for) and record_details (what prints the file's
+# own lines). A target the table lacks is refused, never recorded empty.
 packages_of() {
-    query=on_host
-    sources=()
-    case "$1" in
-        amd64)
-            build_root amd64 >/dev/null
-            query=in_build_root
-            toolchain=(cmake g++ g++-12 binutils dpkg-dev debhelper libc6-dev)
-            sources=(libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev libstdc++-12-dev)
-            ;;
-        arm64)
-            build_root arm64 >/dev/null
-            query=in_build_root
-            # Debian's cross toolchain: its C and C++ libraries are the -cross packages.
-            toolchain=(cmake g++-aarch64-linux-gnu g++-12-aarch64-linux-gnu binutils-aarch64-linux-gnu dpkg-dev
-                       debhelper libc6-dev-arm64-cross)
-            sources=(libsdl1.2-dev:arm64 libsdl-mixer1.2-dev:arm64 libgl-dev:arm64 libglu1-mesa-dev:arm64
-                     libstdc++-12-dev-arm64-cross)
-            ;;
-        source)
-            # The Debian source package, made by dpkg-source in the amd64 root
-            # (and the same again in the arm64 one): no compiler goes into it.
-            build_root amd64 >/dev/null
-            query=in_build_root
-            toolchain=(dpkg-dev xz-utils)
-            ;;
-        windows)
-            toolchain=(cmake gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
-                       mingw-w64-x86-64-dev zip)
-            ;;
-        web)
-            local clang
-            clang=$(dpkg -S "$(readlink -f "$(em-config LLVM_ROOT)/clang")" | cut -d: -f1)
-            toolchain=(cmake emscripten "$clang" "lld-${clang#clang-}" "llvm-${clang#clang-}" binaryen nodejs node-acorn zip)
-            ;;
-        *)
-            toolchain=()
-            ;;
-    esac
+    query=on_host toolchain=() sources=() record_target=$1
+    target_row "$1" || exit 64
+    local recipe=platforms/$target_system/record.sh
+    if [ ! -f "$recipe" ]; then
+        echo "no record of what a $target_system file is built from: $recipe is missing" >&2
+        exit 64
+    fi
+    unset -f record_packages record_details
+    . "$recipe"
+    record_packages "$1" "$2"
+    declare -F record_details >/dev/null || record_details() { :; }
 }
 
 record() {
-    local target=$1 file=$2 sum=$3 commit tree
-    # The source package is made for both Debian rows, and is neither's.
-    case "$file" in *.dsc | *.tar.*) target=source ;; esac
+    local file=$2 sum=$3 commit tree
+    packages_of "$1" "$file"
     echo "File: $file"
     echo "SHA256: $sum"
-    echo "Target: $target"
+    echo "Target: $record_target"
     echo "Project-Version: $(project_version)"
     if source_is_clone; then
         commit=$(git rev-parse HEAD)
@@ -112,25 +85,13 @@ record() {
         echo "Commit: unknown (no git clone, and no commit in packaging/commit.txt)"
     fi
     echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ))"
-    packages_of "$target"
     # Where it was built: this machine, or the build root dpkg is asked in.
     echo "Build-Host: $($query sh -c '. /etc/os-release && echo "$PRETTY_NAME"') $($query dpkg --print-architecture)$(
         [ "$query" = on_host ] || echo " (the build root)")"
     echo "Toolchain:"
     package_lines "$query" "${toolchain[@]}"
-    case "$file" in
-        *.deb)
-            echo "Package: $(dpkg-deb -f "$dist/$file" Package) $(dpkg-deb -f "$dist/$file" Version)" \
-                 "$(dpkg-deb -f "$dist/$file" Architecture)"
-            echo "Depends: $(dpkg-deb -f "$dist/$file" Depends)"
-            ;;
-    esac
-    if [ "$target" = windows ]; then
-        # The DLLs' sources, as the zip's README.txt names them.
-        echo "Sources:"
-        target_row "$target"
-        sed 's/^ */ /' "$target_programs/dll-sources.txt"
-    elif [ ${#sources[@]} -gt 0 ]; then
+    record_details "$file"
+    if [ ${#sources[@]} -gt 0 ]; then
         echo "Sources:"
         package_lines "$query" "${sources[@]}"
     fi
