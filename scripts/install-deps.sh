@@ -2,18 +2,19 @@
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
 # the static analysers; with --arch=ARCH, building and running the programs
-# of another Debian architecture, a Linux row's; with --windows, the Windows build and its run under Wine; with --web, the
-# web build and its browser suite; with --bare, making the bare machine's
-# root; with --pipewire, running the sound server tests on PipeWire; with
-# --release-check, the check that the release files are reproducible) needs,
+# of another Debian architecture, a Linux row's; with --windows, the Windows
+# build and its run under Wine; with --web, the web build and its browser
+# suite; with --bare, making the bare machine's root; with --pipewire, running
+# the sound server tests on PipeWire; with --release-check, the check that the
+# release files are reproducible) needs,
 # and only those that are missing. Runs apt-get as root, or through sudo
 # (asking for its password on the terminal first, where it wants one).
 # Prints one line per step; what apt and dpkg print goes to
 # build/install-deps.log, or to the log of the script that called this one
 # (STEPS_LOG, see scripts/lib/steps.sh). Waits for another apt at work;
-# statuses: 69 without root and with no usable sudo, 75 when another apt held
-# its lock for 15 minutes, apt-get's own when it failed
-# (scripts/lib/apt-steps.sh).
+# statuses: 64 for an option it does not know, 69 without root and with no
+# usable sudo, 75 when another apt held its lock for 15 minutes, apt-get's own
+# when it failed (scripts/lib/apt-steps.sh).
 set -euo pipefail
 . "$(dirname "$0")/lib/steps.sh"
 
@@ -96,6 +97,10 @@ for option in "$@"; do
                        libc6:"$foreign" libstdc++6:"$foreign" libsdl1.2debian:"$foreign" libsdl-mixer1.2:"$foreign"
                        libgl1:"$foreign" libglu1-mesa:"$foreign" libgl1-mesa-dri:"$foreign"
                        "${second_runtime[@]/%/:$foreign}")
+            ;;
+        *)
+            echo "scripts/install-deps.sh: no option $option (the options are in the comment atop it)" >&2
+            exit 64
             ;;
     esac
 done

@@ -3,7 +3,8 @@
 # status 64 and a line that says so: a target the table lacks, by every
 # command a row names, by ./test.sh, ./package.sh and the release record
 # (which writes no record for it); a row a platform's command does not serve;
-# an architecture with no toolchain file, by the build roots.
+# an option the install step does not know; an architecture with no toolchain
+# file, by the build roots.
 set -uo pipefail
 project=$(realpath "$(dirname "$0")/..")
 . "$project/scripts/lib/targets.sh"
@@ -52,6 +53,10 @@ for name in $names; do
 done
 check_refused "platforms/linux/build.sh builds no $machine: its row is no Linux architecture built here" \
     platforms/linux/build.sh "$machine"
+
+# An option the install step does not know: what it was once named.
+check_refused "scripts/install-deps.sh: no option --arm64 (the options are in the comment atop it)" \
+    scripts/install-deps.sh --test --arm64
 
 # An architecture Debian has, with no toolchain file here.
 . "$project/scripts/lib/build-root.sh"
