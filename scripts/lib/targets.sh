@@ -189,7 +189,7 @@ target_command() {
 target_row() {
     local field value
     targets_read || return
-    if [ -z "${targets_read_fields[$1]+set}" ]; then
+    if [ -z "$1" ] || [ -z "${targets_read_fields[$1]+set}" ]; then
         echo "no target \"$1\": the targets are ${targets_read_order[*]}" >&2
         return 64
     fi
