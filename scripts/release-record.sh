@@ -4,7 +4,8 @@
 # download against it), and DIST/BUILDINFO, a record of what each was built
 # from: a paragraph per file (Debian's control-file form) with its checksum,
 # the commit, SOURCE_DATE_EPOCH, and the Debian versions of the toolchain and
-# of the source packages that went into it. ./package.sh runs it with the
+# of the source packages that went into it, which its platform's record.sh
+# gives (platforms/SYSTEM/record.sh). ./package.sh runs it with the
 # target and file of each release file it has just made, whose records it
 # writes afresh; the record of another file still in DIST is kept while its
 # checksum still matches, and one no record is known for is said to be so.
@@ -12,7 +13,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/targets.sh
 . scripts/lib/build.sh
-. scripts/lib/build-root.sh
 . scripts/lib/release-date.sh
 
 dist=${1:?usage: scripts/release-record.sh DIST [TARGET FILE]...}
@@ -24,51 +24,23 @@ while [ $# -ge 2 ]; do
     shift 2
 done
 
-# "package version (source package version)" for each package installed,
-# "package: not installed" for one that is not; the command runs dpkg-query
-# where the file was built.
-package_lines() {
-    local query=$1 found
-    shift
-    found=$($query dpkg-query -W -f='${binary:Package} ${Version} ${source:Package} ${source:Version}\n' "$@" 2>/dev/null) || true
-    local package line
-    for package in "$@"; do
-        line=$(awk -v p="$package" '$1 == p || $1 == p ":'"$(dpkg --print-architecture)"'"' <<<"$found" | head -1)
-        if [ -n "$line" ]; then
-            read -r name version source source_version <<<"$line"
-            echo " $name $version (source $source $source_version)"
-        else
-            echo " $package: not installed"
-        fi
-    done
-}
-on_host() { "$@"; }
-
-# The toolchain's packages and those of the libraries built in, for FILE of
-# TARGET, from its row and its platform's folder (platforms/SYSTEM/record.sh):
-# fills toolchain and sources, query (where to ask dpkg), record_target (the
-# target the file is recorded for) and record_details (what prints the file's
-# own lines). A target the table lacks is refused, never recorded empty.
-packages_of() {
-    query=on_host toolchain=() sources=() record_target=$1
-    target_row "$1" || exit 64
-    local recipe=platforms/$target_system/record.sh
-    if [ ! -f "$recipe" ]; then
-        echo "no record of what a $target_system file is built from: $recipe is missing" >&2
+# A file's record: where it was built and from what is its platform's
+# (platforms/SYSTEM/record.sh TARGET FILE), found by its row; a target the
+# table lacks is refused, never recorded without them.
+record() {
+    local target=$1 file=$2 sum=$3 commit tree recipe built
+    target_row "$target" || exit 64
+    recipe=platforms/$target_system/record.sh
+    if [ ! -x "$recipe" ]; then
+        echo "no record of what a $target_system release file is built from: $recipe is missing" >&2
         exit 64
     fi
-    unset -f record_packages record_details
-    . "$recipe"
-    record_packages "$1" "$2"
-    declare -F record_details >/dev/null || record_details() { :; }
-}
-
-record() {
-    local file=$2 sum=$3 commit tree
-    packages_of "$1" "$file"
+    built=$("$recipe" "$target" "$dist/$file") || exit
+    # The source package is made for every Linux row, and is none's.
+    case "$file" in *.dsc | *.tar.*) target=source ;; esac
     echo "File: $file"
     echo "SHA256: $sum"
-    echo "Target: $record_target"
+    echo "Target: $target"
     echo "Project-Version: $(project_version)"
     if source_is_clone; then
         commit=$(git rev-parse HEAD)
@@ -85,16 +57,7 @@ record() {
         echo "Commit: unknown (no git clone, and no commit in packaging/commit.txt)"
     fi
     echo "Source-Date-Epoch: $SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%dT%H:%M:%SZ))"
-    # Where it was built: this machine, or the build root dpkg is asked in.
-    echo "Build-Host: $($query sh -c '. /etc/os-release && echo "$PRETTY_NAME"') $($query dpkg --print-architecture)$(
-        [ "$query" = on_host ] || echo " (the build root)")"
-    echo "Toolchain:"
-    package_lines "$query" "${toolchain[@]}"
-    record_details "$file"
-    if [ ${#sources[@]} -gt 0 ]; then
-        echo "Sources:"
-        package_lines "$query" "${sources[@]}"
-    fi
+    printf '%s\n' "$built"
 }
 
 # The release files: every file in DIST but the two written here.

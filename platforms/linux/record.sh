@@ -1,48 +1,45 @@
-# Sourced by scripts/release-record.sh for a release file of a Linux row: what
-# went into it. The Debian packages are built in the Debian 12 build root of
-# the row's architecture (scripts/lib/build-root.sh) with its g++ 12: natively,
-# or with Debian's cross toolchain for that architecture, whose C and C++
-# libraries are its -cross packages.
-#   record_packages TARGET FILE  sets toolchain and sources (Debian packages)
-#                                and query (the command dpkg is asked
-#                                through, in the build root); record_target
-#                                "source" for the Debian source package,
-#                                which every Linux row makes the same
-#   record_details FILE          prints the lines of FILE's own: a Debian
-#                                package's name, version, architecture and
-#                                dependencies
-record_packages() {
-    local arch=$target_architecture native gnu libraries
-    native=$(dpkg --print-architecture)
-    query=in_build_root
-    case "$2" in
-        *.dsc | *.tar.*)
-            # Made by dpkg-source, in the root of this machine's architecture
-            # as in any other: no compiler goes into it.
-            record_target=source
-            build_root "$native" >/dev/null
-            toolchain=(dpkg-dev xz-utils)
-            return
-            ;;
-    esac
-    build_root "$arch" >/dev/null
-    libraries=(libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
-    if [ "$arch" = "$native" ]; then
-        toolchain=(cmake g++ g++-12 binutils dpkg-dev debhelper libc6-dev)
-        sources=("${libraries[@]}" libstdc++-12-dev)
-    else
-        gnu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
-        toolchain=(cmake "g++-$gnu" "g++-12-$gnu" "binutils-$gnu" dpkg-dev debhelper "libc6-dev-$arch-cross")
-        sources=("${libraries[@]/%/:$arch}" "libstdc++-12-dev-$arch-cross")
-    fi
-}
+#!/usr/bin/env bash
+# platforms/linux/record.sh TARGET FILE: the lines of the release record
+# (scripts/release-record.sh) that say where FILE, a release file of the Linux
+# row TARGET, was built and from what. The Debian packages are built in the
+# Debian 12 build root of the row's architecture (scripts/lib/build-root.sh)
+# with its g++ 12: natively, or with Debian's cross toolchain for that
+# architecture, whose packages are named from it (its C and C++ libraries are
+# its -cross packages). The source package is made by dpkg-source, the same
+# in every root: no compiler goes into it. A Debian package's record also
+# gives its name, version, architecture and dependencies.
+set -euo pipefail
+cd "$(dirname "$(realpath "$0")")/../.."
+. scripts/lib/targets.sh
+. scripts/lib/build-root.sh
+. scripts/lib/build-record.sh
 
-record_details() {
-    case "$1" in
-        *.deb)
-            echo "Package: $(dpkg-deb -f "$dist/$1" Package) $(dpkg-deb -f "$dist/$1" Version)" \
-                 "$(dpkg-deb -f "$dist/$1" Architecture)"
-            echo "Depends: $(dpkg-deb -f "$dist/$1" Depends)"
-            ;;
-    esac
-}
+target=${1:?usage: platforms/linux/record.sh TARGET FILE}
+file=${2:?usage: platforms/linux/record.sh TARGET FILE}
+target_row "$target"
+arch=$target_architecture
+native=$(dpkg --print-architecture)
+case "$file" in
+    *.dsc | *.tar.*)
+        build_root "$native" >/dev/null
+        record_host in_build_root
+        record_packages in_build_root Toolchain dpkg-dev xz-utils
+        exit
+        ;;
+esac
+
+build_root "$arch" >/dev/null
+libraries=(libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
+if [ "$arch" = "$native" ]; then
+    toolchain=(cmake g++ g++-12 binutils dpkg-dev debhelper libc6-dev)
+    sources=("${libraries[@]}" libstdc++-12-dev)
+else
+    gnu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+    toolchain=(cmake "g++-$gnu" "g++-12-$gnu" "binutils-$gnu" dpkg-dev debhelper "libc6-dev-$arch-cross")
+    sources=("${libraries[@]/%/:$arch}" "libstdc++-12-dev-$arch-cross")
+fi
+record_host in_build_root
+record_packages in_build_root Toolchain "${toolchain[@]}"
+echo "Package: $(dpkg-deb -f "$file" Package) $(dpkg-deb -f "$file" Version) $(dpkg-deb -f "$file" Architecture)"
+echo "Depends: $(dpkg-deb -f "$file" Depends)"
+record_packages in_build_root Sources "${sources[@]}"

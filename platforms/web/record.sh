@@ -1,9 +1,13 @@
-# Sourced by scripts/release-record.sh for the site's zip: what went into it,
-# built here with Debian's Emscripten and the clang, lld and LLVM it runs.
-#   record_packages TARGET FILE  sets toolchain (Debian packages, asked of
-#                                this machine's dpkg)
-record_packages() {
-    local clang
-    clang=$(dpkg -S "$(readlink -f "$(em-config LLVM_ROOT)/clang")" | cut -d: -f1)
-    toolchain=(cmake emscripten "$clang" "lld-${clang#clang-}" "llvm-${clang#clang-}" binaryen nodejs node-acorn zip)
-}
+#!/usr/bin/env bash
+# platforms/web/record.sh TARGET FILE: the lines of the release record
+# (scripts/release-record.sh) that say where the site's zip FILE was built and
+# from what: here, with Debian's Emscripten and the clang, lld and LLVM it
+# runs.
+set -euo pipefail
+cd "$(dirname "$(realpath "$0")")/../.."
+. scripts/lib/build-record.sh
+
+clang=$(dpkg -S "$(readlink -f "$(em-config LLVM_ROOT)/clang")" | cut -d: -f1)
+record_host on_host
+record_packages on_host Toolchain cmake emscripten "$clang" "lld-${clang#clang-}" "llvm-${clang#clang-}" binaryen \
+    nodejs node-acorn zip
