@@ -60,8 +60,12 @@ check_refused "scripts/install-deps.sh: no option --arm64 (the options are in th
 
 # An architecture Debian has, with no toolchain file here.
 . "$project/scripts/lib/build-root.sh"
-toolchains=$(cd "$project/platforms/linux" && ls toolchain-*.cmake | sed 's/^toolchain-//; s/\.cmake$//' | paste -sd' ')
-check_refused "no build root for mips64el: $(dpkg --print-architecture), or an architecture with its platforms/linux/toolchain-ARCH.cmake ($toolchains)" \
+toolchains=()
+for file in "$project"/platforms/linux/toolchain-*.cmake; do
+    name=${file##*/toolchain-}
+    toolchains+=("${name%.cmake}")
+done
+check_refused "no build root for mips64el: $(dpkg --print-architecture), or an architecture with its platforms/linux/toolchain-ARCH.cmake (${toolchains[*]})" \
     build_root mips64el
 
 all_passed "Every name the tree does not know is refused with status 64 and a line that says so"
