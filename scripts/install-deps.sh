@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing; with
 # --package, making the Debian package; with --analysis, the clang build and
-# the static analysers; with --arm64, building and running the arm64 programs;
-# with --windows, the Windows build and its run under Wine; with --web, the
-# web build and its browser suite; with --bare, making the bare machine's
-# root; with --pipewire, running the sound server tests on PipeWire; with
-# --release-check, the check that the release files are reproducible) needs,
+# the static analysers; with --arch=ARCH, building and running the programs
+# of another Debian architecture, a Linux row's; with --windows, the Windows
+# build and its run under Wine; with --web, the web build and its browser
+# suite; with --bare, making the bare machine's root; with --pipewire, running
+# the sound server tests on PipeWire; with --release-check, the check that the
+# release files are reproducible) needs,
 # and only those that are missing. Runs apt-get as root, or through sudo
 # (asking for its password on the terminal first, where it wants one).
 # Prints one line per step; what apt and dpkg print goes to
 # build/install-deps.log, or to the log of the script that called this one
 # (STEPS_LOG, see scripts/lib/steps.sh). Waits for another apt at work;
-# statuses: 69 without root and with no usable sudo, 75 when another apt held
-# its lock for 15 minutes, apt-get's own when it failed
-# (scripts/lib/apt-steps.sh).
+# statuses: 64 for an option it does not know, 69 without root and with no
+# usable sudo, 75 when another apt held its lock for 15 minutes, apt-get's own
+# when it failed (scripts/lib/apt-steps.sh).
 set -euo pipefail
 . "$(dirname "$0")/lib/steps.sh"
 
-arm64=
+foreign=
 # The second SDL 1.2 runtime, sdl12-compat in a folder of its own
 # (libsdl1.2-compat), where libsdl1.2debian is classic SDL 1.2: Debian 12
 # alone. From Debian 13 on, libsdl1.2debian is sdl12-compat itself, the one
@@ -85,17 +86,22 @@ for option in "$@"; do
             command -v node >/dev/null || packages+=(nodejs)
             command -v npm >/dev/null || packages+=(npm)
             ;;
-        --arm64)
+        --arch=*)
             # mmdebstrap makes the build root the cross build happens in
             # (mount, which it and the build's own mounts need, is no
-            # essential package); the arm64 programs run here through qemu's
-            # user-mode emulator, on the arm64 runtime libraries beside the
-            # amd64 ones (multiarch). The arm64 development packages stay
-            # inside the build root.
-            arm64=1
+            # essential package); the programs run here through qemu's
+            # user-mode emulator, on that architecture's runtime libraries
+            # beside this machine's (multiarch). Its development packages
+            # stay inside the build root.
+            foreign=${option#--arch=}
             packages+=(mmdebstrap mount qemu-user-static
-                       libc6:arm64 libstdc++6:arm64 libsdl1.2debian:arm64 libsdl-mixer1.2:arm64
-                       libgl1:arm64 libglu1-mesa:arm64 libgl1-mesa-dri:arm64 "${second_runtime[@]/%/:arm64}")
+                       libc6:"$foreign" libstdc++6:"$foreign" libsdl1.2debian:"$foreign" libsdl-mixer1.2:"$foreign"
+                       libgl1:"$foreign" libglu1-mesa:"$foreign" libgl1-mesa-dri:"$foreign"
+                       "${second_runtime[@]/%/:$foreign}")
+            ;;
+        *)
+            echo "scripts/install-deps.sh: no option $option (the options are in the comment atop it)" >&2
+            exit 64
             ;;
     esac
 done
@@ -121,17 +127,17 @@ steps_log "$(build_dir)/install-deps.log"
 . "$(dirname "$0")/lib/apt-steps.sh"
 # What an administrator can run instead, where this user cannot.
 admin=(apt-get install --no-install-recommends "${missing[@]}")
-add_arm64=
-if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    add_arm64=1
-    admin=(dpkg --add-architecture arm64 '&&' apt-get update '&&' "${admin[@]}")
+add_foreign=
+if [ -n "$foreign" ] && ! dpkg --print-foreign-architectures | grep -qx -- "$foreign"; then
+    add_foreign=1
+    admin=(dpkg --add-architecture "$foreign" '&&' apt-get update '&&' "${admin[@]}")
 fi
 apt_missing=${missing[*]}
 apt_admin_command=${admin[*]}
 can_be_root || apt_no_root
-if [ -n "$add_arm64" ]; then
-    step "Adding arm64 to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture arm64" \
-        as_root dpkg --add-architecture arm64
+if [ -n "$add_foreign" ]; then
+    step "Adding $foreign to dpkg's architectures" "Run it by hand to see why: sudo dpkg --add-architecture $foreign" \
+        as_root dpkg --add-architecture "$foreign"
 fi
 apt_step "Updating the list of Debian packages" update
 step_progress=apt_install_progress apt_step "Installing Debian packages: ${missing[*]}" \

@@ -118,4 +118,24 @@ for name in $names; do
     cmp -s "$work/row-$name" "$work/reversed-$name" || fail "the row $name reads otherwise from the reversed table"
 done
 
-all_passed "The table's reader refuses every bad table with its line and reads the project's in any order"
+# The table is read once in a process: each call after the first, in this
+# shell or a subshell of it, takes what was read; a table whose text changed
+# is read again. Each read is one awk.
+printf '%s\n\n%s\n' "$good_row" "$built_row" >"$work/once.txt"
+targets_table=$work/once.txt
+: >"$work/reads"
+awk() {
+    echo read >>"$work/reads"
+    command awk "$@"
+}
+target_names >/dev/null && target_machine >/dev/null && target_row two || fail "the table read once does not read"
+[ "$(target_names | paste -sd' ')" = "one two" ] && [ "$(target_machine)" = one ] ||
+    fail "the table read once reads otherwise in a subshell"
+[ "$(wc -l <"$work/reads")" -eq 1 ] || fail "the table was read $(wc -l <"$work/reads") times for one text, not once"
+echo "patience: 3" >>"$work/once.txt"
+target_row two
+[ "$target_patience" = 3 ] || fail "a changed table was not read again: row two's patience is $target_patience"
+[ "$(wc -l <"$work/reads")" -eq 2 ] || fail "the changed table made $(wc -l <"$work/reads") reads in all, not 2"
+unset -f awk
+
+all_passed "The table's reader refuses every bad table with its line and reads the project's in any order, once for each text"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# platforms/linux/package.sh amd64|arm64: makes the Debian package of that
+# platforms/linux/package.sh TARGET (a Linux row): makes the Debian package of that
 # target's architecture (its row's), dist/sdl-demos_<version>_<arch>.deb, and the source package it
 # is built from, dist/sdl-demos_<version>.dsc and .tar.xz, with
 # dpkg-buildpackage from debian/, in the cached Debian 12 build root of that
-# architecture (scripts/lib/build-root.sh): amd64 natively, arm64 cross-built
-# (dpkg-buildpackage -a arm64). The source package is the project's tracked
+# architecture (scripts/lib/build-root.sh): amd64 natively, every other
+# cross-built (dpkg-buildpackage -a ARCH). The source package is the project's tracked
 # files as they are in the work tree (in an unpacked source tarball, its
 # files but those .gitignore leaves out), in build/package-<arch>/, where the
 # build's files are left too. The build gets an environment of its own, the
@@ -72,7 +72,7 @@ build_root "$arch"
 # dbgsym package left out: nothing ships it), running the build-time tests
 # when built natively; a cross build's tests could not run here (nocheck).
 build_options="noddebs parallel=$(nproc)" profiles=()
-if [ "$arch" != amd64 ]; then
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     build_options+=" nocheck"
     profiles=(--build-profiles=nocheck)
 fi

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# platforms/linux/test-release.sh amd64|arm64: the Debian package that ./package.sh made
-# for that target's architecture, installed here with apt and run by
+# platforms/linux/test-release.sh TARGET (a Linux row): the Debian package that
+# ./package.sh made for that target's architecture, installed here with apt and run by
 # tests/installed_test from its desktop entries, on every SDL 1.2 runtime of
-# its row in targets.txt that this machine has (the arm64 programs through
-# the row's launcher, qemu), then removed again, so that the next run starts
-# from the same place.
-# The amd64 and arm64 packages hold the same paths, so any one installed goes
+# its row in targets.txt that this machine has (another architecture's
+# programs through the row's launcher, qemu), then removed again, so that the
+# next run starts from the same place.
+# The packages of every architecture hold the same paths, so any one installed goes
 # first. A package that runs natively here is first installed from its build
 # with `cmake --install` (in the build root it was built in) into a staging
 # folder and tested there too.
@@ -23,7 +23,7 @@ deb=$(release_file "$target") || exit
 [ -f "$deb" ] || { echo "no $deb: ./package.sh $target makes it" >&2; exit 2; }
 # Another architecture's programs run through its launcher, on its runtime libraries.
 deps=(--test --package)
-[ "$arch" = "$(dpkg --print-architecture)" ] || deps+=("--$arch")
+[ "$arch" = "$(dpkg --print-architecture)" ] || deps+=(--arch="$arch")
 scripts/install-deps.sh "${deps[@]}"
 test_build installed_test
 installed_test=$test_build_dir/tests/installed_test

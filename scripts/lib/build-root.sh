@@ -1,17 +1,21 @@
 # shellcheck shell=bash
 # Sourced by platforms/linux/package.sh, platforms/linux/test-release.sh and
 # platforms/linux/build.sh: the minimal Debian 12 build roots the Debian
-# package is built in, one for each architecture: amd64 natively, arm64
-# cross-built from amd64. The arm64 development packages of SDL 1.2 cannot be
-# installed beside the amd64 ones, so they never go on this machine, only in
-# the arm64 root, where the arm64 programs of the tests are built too.
+# package is built in, one for each architecture: this machine's (amd64)
+# natively, every other cross-built from it, with Debian's cross toolchain for
+# that architecture (crossbuild-essential-ARCH) and its toolchain file,
+# platforms/linux/toolchain-ARCH.cmake. Another architecture's development
+# packages of SDL 1.2 cannot be installed beside this machine's, so they never
+# go on this machine, only in that architecture's root, where its programs of
+# the tests are built too.
 # Each root holds the compilers and what `apt-get build-dep` installs for the
 # Build-Depends of debian/control, and nothing more, so that a build
 # dependency missing there fails the package's build. A root is made once with
 # mmdebstrap and cached by scripts/lib/debian-root.sh, keyed by this file,
 # debian/control and the mirror it came from.
-#   build_root ARCH       makes the root for ARCH (amd64 or arm64) if needed;
-#                         sets build_root_dir
+#   build_root ARCH       makes the root for ARCH (this machine's, or one
+#                         with a toolchain file) if needed; sets
+#                         build_root_dir; status 64 and a message for another
 #   in_build_root CMD...  runs CMD in that root as the calling user, with the
 #                         work tree (the current folder) at /src and the
 #                         folder the commands write in (build_output,
@@ -22,24 +26,26 @@
 . "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
 
 build_root() {
-    local arch=$1 recipe control options
+    local arch=$1 recipe project control options native
     recipe=$(realpath "${BASH_SOURCE[0]}")
-    control=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../debian/control")
-    # shellcheck disable=SC2054 # mmdebstrap's lists are comma-separated
-    case "$arch" in
-        amd64) options=(--include=build-essential) ;;
-        arm64) options=(--architectures=amd64,arm64 --include=build-essential,crossbuild-essential-arm64) ;;
-        *)
-            echo "no build root for $arch: amd64 or arm64" >&2
-            return 64
-            ;;
-    esac
+    project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
+    control=$project/debian/control
+    native=$(dpkg --print-architecture)
+    if [ "$arch" = "$native" ]; then
+        options=(--include=build-essential)
+    elif [ -f "$project/platforms/linux/toolchain-$arch.cmake" ]; then
+        options=(--architectures="$native,$arch" --include="build-essential,crossbuild-essential-$arch")
+    else
+        echo "no build root for $arch: $native, or an architecture with its platforms/linux/toolchain-ARCH.cmake" \
+             "($(cd "$project/platforms/linux" && ls toolchain-*.cmake | sed 's/^toolchain-//; s/\.cmake$//' | paste -sd' '))" >&2
+        return 64
+    fi
     # apt-get build-dep reads the Build-Depends of a source folder's
     # debian/control, here a copy of the project's alone. What it installs is
     # not listed; its errors are shown. A cross build runs no tests
     # (platforms/linux/package.sh): its root has none of theirs.
     local build_dep profiles=
-    [ "$arch" = amd64 ] || profiles=nocheck
+    [ "$arch" = "$native" ] || profiles=nocheck
     build_dep=$(printf 'mkdir -p "$1/tmp/build-dep/debian" && cp %q "$1/tmp/build-dep/debian/" &&
         chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get build-dep --yes --quiet --no-install-recommends \
             --host-architecture=%q --build-profiles=%q /tmp/build-dep >/dev/null &&

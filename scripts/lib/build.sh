@@ -99,8 +99,9 @@ test_build_folder=$(build_dir tests)
 # paths under the project count relative to it (CCACHE_BASEDIR), and the build
 # folder is left out of the key (CCACHE_NOHASHDIR), as the objects do not
 # carry it: the project's paths in their debug information are written
-# relative to the project (-ffile-prefix-map, in compiler_cache's flags). Its
-# cache is kept beside the project's others. The release builds do without it.
+# relative to the project (-ffile-prefix-map, in CMakeLists.txt's
+# project_options). Its cache is kept beside the project's others. The release
+# builds do without it.
 compiler_cache() {
     compiler_cache=()
     command -v ccache >/dev/null || return 0

@@ -7,9 +7,16 @@
 # new one.
 #   debian_root [--release CODENAME] NAME RECIPE MMDEBSTRAP_OPTION...
 #       makes the root NAME of that Debian release (bookworm, Debian 12,
-#       unless named: trixie is Debian 13, forky testing) from RECIPE if
-#       needed; sets debian_root_dir
+#       unless named; the releases are scripts/lib/debian-releases.txt's)
+#       from RECIPE if needed; sets debian_root_dir
+#   debian_releases     prints the releases' codenames, oldest first
 . "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
+debian_releases_list=$(dirname "${BASH_SOURCE[0]}")/debian-releases.txt
+
+debian_releases() {
+    awk '!/^#/ { print $1 }' "$debian_releases_list"
+}
+
 # make_debian_root FOLDER RELEASE SOURCES NAME MMDEBSTRAP_OPTION...
 make_debian_root() {
     local folder=$1 release=$2 sources=$3 name=$4
@@ -46,7 +53,8 @@ debian_root() {
     # Valid-Until date, which apt would refuse; a root of testing alone is
     # told to take it anyway (the files are still checked against their
     # signatures).
-    [ "$release" != forky ] || options+=(--aptopt='Acquire::Check-Valid-Until "false"')
+    [ "$(awk -v release="$release" '$1 == release { print $2 }' "$debian_releases_list")" != testing ] ||
+        options+=(--aptopt='Acquire::Check-Valid-Until "false"')
     cached --as-root "$name-root" "$(cache_key "$recipe" "${BASH_SOURCE[0]}" - <<<"$release $sources")" \
         make_debian_root "$release" "$sources" "$name" "${options[@]}" "$@" || return
     # shellcheck disable=SC2034 # for the scripts that source this

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by scripts/lib/targets.sh, for every script of the table: the SDL 1.2
 # runtimes this machine has, as dpkg shows them installed. Each is named for
-# what it is:
+# what it is, and is a Debian release's own (their one list,
+# scripts/lib/debian-releases.txt):
 #   classic      SDL 1.2.15 itself (Debian 12's libsdl1.2debian)
 #   compat-sdl2  sdl12-compat, the SDL 1.2 API over SDL2 (Debian 12's
 #                libsdl1.2-compat, in a folder of its own beside classic SDL;
@@ -40,21 +41,47 @@ sdl_runtime_compat() {
     esac
 }
 
-# Prints "NAME FOLDER" for each runtime of ARCH; FOLDER is - for the release's own.
-sdl_runtime_folders() {
-    local arch=$1 lib
+# What dpkg shows of each architecture's runtimes, asked once per process:
+# the lines of sdl_runtime_folders by architecture, and the architectures.
+declare -A sdl_runtime_known=()
+sdl_runtime_arches=()
+
+# sdl_runtime_read ARCH: asks dpkg about ARCH's runtimes, unless it was asked.
+sdl_runtime_read() {
+    local arch=$1 lib lines=
+    [ -z "${sdl_runtime_known[$arch]+set}" ] || return 0
     case "$(sdl_runtime_source libsdl1.2debian "$arch")" in
-        libsdl1.2) echo "classic -" ;;
-        sdl12-compat) echo "$(sdl_runtime_compat "$arch") -" ;;
+        libsdl1.2) lines="classic -"$'\n' ;;
+        sdl12-compat) lines="$(sdl_runtime_compat "$arch") -"$'\n' ;;
     esac
     if [ -n "$(sdl_runtime_source libsdl1.2-compat "$arch")" ] &&
         lib=$(dpkg -L "libsdl1.2-compat:$arch" | grep -m1 '/libSDL-1\.2\.so\.0$'); then
-        echo "$(sdl_runtime_compat "$arch") $(dirname "$lib")"
+        lines+="$(sdl_runtime_compat "$arch") $(dirname "$lib")"$'\n'
     fi
+    sdl_runtime_known[$arch]=$lines
+}
+
+# sdl_runtime_read_all: asks once for the architectures, this machine's first
+# and then the others dpkg installs for, and for each one's runtimes. Called
+# in the shell itself, before a subshell asks, it keeps the answers for all.
+sdl_runtime_read_all() {
+    local arch
+    [ ${#sdl_runtime_arches[@]} -gt 0 ] ||
+        mapfile -t sdl_runtime_arches < <(dpkg --print-architecture; dpkg --print-foreign-architectures)
+    for arch in "${sdl_runtime_arches[@]}"; do
+        sdl_runtime_read "$arch"
+    done
+}
+
+# Prints "NAME FOLDER" for each runtime of ARCH; FOLDER is - for the release's own.
+sdl_runtime_folders() {
+    sdl_runtime_read "$1"
+    printf '%s' "${sdl_runtime_known[$1]}"
 }
 
 sdl_runtimes() {
-    sdl_runtime_folders "${1:-$(dpkg --print-architecture)}" | awk '$1 != "" && !seen[$1]++ { print $1 }'
+    sdl_runtime_read_all
+    sdl_runtime_folders "${1:-${sdl_runtime_arches[0]}}" | awk '$1 != "" && !seen[$1]++ { print $1 }'
 }
 
 sdl_runtime_name() {
@@ -72,23 +99,28 @@ sdl_runtime_env() {
     local name arch folder dirs=
     name=$(sdl_runtime_name "$1") || return
     runtime_env=(SDL_RUNTIME="$name")
-    for arch in $(dpkg --print-architecture) $(dpkg --print-foreign-architectures); do
+    sdl_runtime_read_all
+    for arch in "${sdl_runtime_arches[@]}"; do
         folder=$(sdl_runtime_folders "$arch" | awk -v name="$name" '$1 == name { print $2; exit }')
         [ -z "$folder" ] || [ "$folder" = - ] || dirs=${dirs:+$dirs:}$folder
     done
     [ -z "$dirs" ] || runtime_env+=(LD_LIBRARY_PATH="$dirs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}")
 }
 
+# The Debian releases and their runtimes: codename, version, runtime.
+debian_releases_list=$(dirname "${BASH_SOURCE[0]}")/debian-releases.txt
+
 # The runtime a Debian release's libsdl1.2debian is: what a bare root of that
 # release runs the programs on.
 sdl_runtime_of_release() {
-    case "$1" in
-        bookworm) echo classic ;;
-        trixie) echo compat-sdl2 ;;
-        forky) echo compat-sdl3 ;;
-        *)
-            echo "no SDL 1.2 runtime known for the Debian release \"$1\": bookworm, trixie or forky" >&2
-            return 64
-            ;;
-    esac
+    awk -v release="$1" '
+        /^#/ { next }
+        { known = known (known == "" ? "" : ", ") $1 }
+        $1 == release { print $3; found = 1 }
+        END {
+            if (!found) {
+                printf "no SDL 1.2 runtime known for the Debian release \"%s\": %s\n", release, known > "/dev/stderr"
+                exit 64
+            }
+        }' "$debian_releases_list"
 }

@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Sourced by ./test.sh, ./package.sh, .ci/run and the commands they call: the
-# table of targets, targets.txt, its one reader. Every call reads the whole
-# table and stops at its first fault, with the line and what is wrong, status
-# 65: a field it does not know, one written twice, one a row must have and
+# table of targets, targets.txt, its one reader. The first call of a process
+# reads the whole table (again only if its file or text changes) and every
+# call stops at its first fault, with the line and what is wrong, status 65: a field it does not know, one written twice, one a row must have and
 # lacks, a value it cannot take, two rows of one name, or other than one row
 # without a build (the machine's).
 #   target_names             prints the targets, one a line, in the table's order
@@ -45,12 +45,14 @@ targets_table=$targets_project/targets.txt
 . "$targets_project/scripts/lib/sdl-runtime.sh"
 . "$targets_project/scripts/lib/build.sh"
 
-# targets_read names | machine | row NAME: checks the whole table, then prints
-# the names, the machine's row's name, or NAME's fields ("field<TAB>value").
-targets_read() {
-    awk -v mode="$1" -v name="${2:-}" -v table="$(basename "$targets_table")" '
+# targets_parse TABLE-NAME: checks the whole table on standard input, then
+# prints "machine<TAB>NAME", then "row<TAB>NAME" for each row in its order,
+# each followed by its fields ("field<TAB>NAME<TAB>field<TAB>value"); at a
+# fault, "fault<TAB>message" alone, status 65.
+targets_parse() {
+    awk -v table="$1" '
         function fault(line, text) {
-            printf "%s:%d: %s\n", table, line, text > "/dev/stderr"
+            printf "fault\t%s:%d: %s\n", table, line, text
             failed = 1
             exit 65
         }
@@ -92,9 +94,9 @@ targets_read() {
                 machine = t
             }
             order[++rows] = t
-            if (t == name)
-                for (f in field)
-                    picked = picked f "\t" field[f] "\n"
+            picked[t] = ""
+            for (f in field)
+                picked[t] = picked[t] "field\t" t "\t" f "\t" field[f] "\n"
             split("", field)
             split("", line_of)
         }
@@ -128,28 +130,53 @@ targets_read() {
                 exit 65
             if (machine == "")
                 fault(NR, "no row without a build: one row'"'"'s programs are the test build'"'"'s")
-            if (mode == "names")
-                for (i = 1; i <= rows; i++)
-                    print order[i]
-            else if (mode == "machine")
-                print machine
-            else if (!(name in seen)) {
-                list = order[1]
-                for (i = 2; i <= rows; i++)
-                    list = list " " order[i]
-                printf "no target \"%s\": the targets are %s\n", name, list > "/dev/stderr"
-                exit 64
-            } else
-                printf "%s", picked
-        }' "$targets_table"
+            print "machine\t" machine
+            for (i = 1; i <= rows; i++)
+                printf "row\t%s\n%s", order[i], picked[order[i]]
+        }'
+}
+
+# The table as last read, and what was read from it: it is read again only
+# when targets_table names another file or its text has changed (a test's
+# tables), so a process reads it once.
+targets_read_path= targets_read_text= targets_read_fault=
+targets_read_machine= targets_read_order=()
+declare -A targets_read_fields=()
+
+# targets_read: reads the table, if it is not what was read last; status 65
+# and its fault, with its line, if it has one.
+targets_read() {
+    local text= kind name field value parsed status=0
+    IFS= read -r -d '' text <"$targets_table" || [ -n "$text" ] || [ -r "$targets_table" ] || return 66
+    if [ -z "$targets_read_path" ] || [ "$targets_table" != "$targets_read_path" ] || [ "$text" != "$targets_read_text" ]; then
+        parsed=$(targets_parse "$(basename "$targets_table")" <"$targets_table") || status=$?
+        targets_read_path=$targets_table targets_read_text=$text targets_read_fault=
+        targets_read_machine= targets_read_order=()
+        targets_read_fields=()
+        while IFS=$'\t' read -r kind name field value; do
+            case "$kind" in
+                fault) targets_read_fault="$name${field:+$'\t'$field}${value:+$'\t'$value}" ;;
+                machine) targets_read_machine=$name ;;
+                row) targets_read_order+=("$name") targets_read_fields[$name]= ;;
+                field) targets_read_fields[$name]+=$field$'\t'$value$'\n' ;;
+            esac
+        done <<<"$parsed"
+        [ "$status" -eq 0 ] || [ -n "$targets_read_fault" ] || targets_read_fault="$targets_table: awk failed ($status)"
+    fi
+    if [ -n "$targets_read_fault" ]; then
+        echo "$targets_read_fault" >&2
+        return 65
+    fi
 }
 
 target_names() {
-    targets_read names
+    targets_read || return
+    printf '%s\n' "${targets_read_order[@]}"
 }
 
 target_machine() {
-    targets_read machine
+    targets_read || return
+    echo "$targets_read_machine"
 }
 
 # A command of the table: a path in the project made absolute.
@@ -162,11 +189,15 @@ target_command() {
 
 # shellcheck disable=SC2034 # the row's fields, for the scripts that source this
 target_row() {
-    local fields field value
-    fields=$(targets_read row "$1") || return
-    target_system='' target_architecture='' target_programs='' target_build='' target_program_suffix=''
-    target_line_ending='' target_interposer='' target_launcher='' target_patience=1 target_suite=''
-    target_package='' target_release_test=''
+    local field value
+    targets_read || return
+    if [ -z "$1" ] || [ -z "${targets_read_fields[$1]+set}" ]; then
+        echo "no target \"$1\": the targets are ${targets_read_order[*]}" >&2
+        return 64
+    fi
+    target_system= target_architecture= target_programs= target_build= target_program_suffix=
+    target_line_ending= target_interposer= target_launcher= target_patience=1 target_suite=
+    target_package= target_release_test=
     local listed=()
     while IFS=$'\t' read -r field value; do
         case "$field" in
@@ -184,16 +215,17 @@ target_row() {
             package) target_package=$(target_command "$value") ;;
             release-test) target_release_test=$(target_command "$value") ;;
         esac
-    done <<<"$fields"
+    done <<<"${targets_read_fields[$1]}"
     # The row without a build is the test build's.
     [ -n "$target_build" ] || target_programs=$test_build_folder
     [ -z "$target_interposer" ] || target_interposer=$target_programs/$target_interposer
     target_runtimes=("${listed[@]}")
-    # A row whose programs run on this machine's SDL 1.2, rather than on one
-    # their release ships (Windows) or the browser's, lists sdl12-compat.
+    # A Linux row's programs run on this machine's SDL 1.2, rather than on
+    # one their release ships (Windows) or the browser's.
     target_machine_sdl=
-    [[ "${listed[*]}" != *compat-* ]] || target_machine_sdl=1
+    [ "$target_system" != linux ] || target_machine_sdl=1
     if [ -n "$target_machine_sdl" ]; then
+        sdl_runtime_read_all
         # In the order of this machine's runtimes: its release's own first.
         mapfile -t target_runtimes < <(grep -Fx -f <(printf '%s\n' "${listed[@]}") <<<"$(sdl_runtimes)")
     fi

@@ -229,9 +229,11 @@ std::string describe_runtime()
 ::testing::AssertionResult on_asked_runtime()
 {
     const std::string asked = runtime_asked();
-    if (!asked.empty() && asked != "classic" && asked != "compat-sdl2" && asked != "compat-sdl3")
+    // The names of the Debian releases' list (tests/support/CMakeLists.txt).
+    const std::string names = " " DEMO_RUNTIMES " ";
+    if (!asked.empty() && names.find(" " + asked + " ") == std::string::npos)
         return ::testing::AssertionFailure()
-               << "SDL_RUNTIME is \"" << asked << "\"; it must be classic, compat-sdl2 or compat-sdl3";
+               << "SDL_RUNTIME is \"" << asked << "\"; it must be one of" << names.substr(0, names.size() - 1);
     // Through a launcher, each program is checked as it starts.
     if (!asked.empty() && !emulated() && asked != runtime_in_use())
         return ::testing::AssertionFailure()

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-// The SDL 1.2 runtimes, named for what they are: "classic" (SDL 1.2.15
-// itself), "compat-sdl2" (sdl12-compat, the SDL 1.2 API over SDL2) and
-// "compat-sdl3" (sdl12-compat over sdl2-compat, the SDL2 API over SDL3).
+// The SDL 1.2 runtimes, named for what they are (scripts/lib/sdl-runtime.sh):
+// "classic" (SDL 1.2.15 itself), "compat-sdl2" (sdl12-compat, the SDL 1.2 API
+// over SDL2) and "compat-sdl3" (sdl12-compat over sdl2-compat, the SDL2 API
+// over SDL3).
 
 // The runtime a process (0: this one) has mapped, as /proc/PID/maps shows
 // its libraries: classic SDL 1.2's libSDL-1.2.so.0.N, or sdl12-compat's
@@ -42,7 +43,8 @@ bool on_sdl12_compat();
 // library follows.
 std::string describe_runtime();
 
-// Fails unless the runtime asked for is one of the three and, where the
+// Fails unless the runtime asked for is one of the names in the Debian
+// releases' list (scripts/lib/debian-releases.txt) and, where the
 // programs run here without a launcher, this process runs on it.
 ::testing::AssertionResult on_asked_runtime();
 
