@@ -124,13 +124,16 @@ done
 printf '%s\n\n%s\n' "$good_row" "$built_row" >"$work/once.txt"
 targets_table=$work/once.txt
 : >"$work/reads"
-awk() {
-    echo read >>"$work/reads"
-    command awk "$@"
-}
-target_names >/dev/null && target_machine >/dev/null && target_row two || fail "the table read once does not read"
-[ "$(target_names | paste -sd' ')" = "one two" ] && [ "$(target_machine)" = one ] ||
+mkdir -p "$work/counting"
+printf '#!/bin/sh\necho read >>"%s"\nexec %s "$@"\n' "$work/reads" "$(command -v awk)" >"$work/counting/awk"
+chmod +x "$work/counting/awk"
+PATH=$work/counting:$PATH
+if ! target_names >/dev/null || ! target_machine >/dev/null || ! target_row two; then
+    fail "the table read once does not read"
+fi
+if [ "$(target_names | paste -sd' ')" != "one two" ] || [ "$(target_machine)" != one ]; then
     fail "the table read once reads otherwise in a subshell"
+fi
 [ "$(wc -l <"$work/reads")" -eq 1 ] || fail "the table was read $(wc -l <"$work/reads") times for one text, not once"
 echo "patience: 3" >>"$work/once.txt"
 target_row two

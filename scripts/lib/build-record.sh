@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by each platform's record.sh (platforms/SYSTEM/record.sh), which
 # scripts/release-record.sh runs for a release file: the lines of its record
 # that say where it was built and from what, in Debian's control-file form.

@@ -36,8 +36,10 @@ build_root() {
     elif [ -f "$project/platforms/linux/toolchain-$arch.cmake" ]; then
         options=(--architectures="$native,$arch" --include="build-essential,crossbuild-essential-$arch")
     else
+        local known=("$project"/platforms/linux/toolchain-*.cmake)
+        known=("${known[@]##*/toolchain-}")
         echo "no build root for $arch: $native, or an architecture with its platforms/linux/toolchain-ARCH.cmake" \
-             "($(cd "$project/platforms/linux" && ls toolchain-*.cmake | sed 's/^toolchain-//; s/\.cmake$//' | paste -sd' '))" >&2
+             "(${known[*]%.cmake})" >&2
         return 64
     fi
     # apt-get build-dep reads the Build-Depends of a source folder's

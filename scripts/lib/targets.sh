@@ -139,19 +139,20 @@ targets_parse() {
 # The table as last read, and what was read from it: it is read again only
 # when targets_table names another file or its text has changed (a test's
 # tables), so a process reads it once.
-targets_read_path= targets_read_text= targets_read_fault=
-targets_read_machine= targets_read_order=()
+targets_read_path='' targets_read_text='' targets_read_fault=''
+targets_read_machine='' targets_read_order=()
 declare -A targets_read_fields=()
 
 # targets_read: reads the table, if it is not what was read last; status 65
 # and its fault, with its line, if it has one.
 targets_read() {
-    local text= kind name field value parsed status=0
+    local text='' kind name field value parsed status=0
     IFS= read -r -d '' text <"$targets_table" || [ -n "$text" ] || [ -r "$targets_table" ] || return 66
     if [ -z "$targets_read_path" ] || [ "$targets_table" != "$targets_read_path" ] || [ "$text" != "$targets_read_text" ]; then
+        # shellcheck disable=SC2094 # the table is only read: its name, then its text
         parsed=$(targets_parse "$(basename "$targets_table")" <"$targets_table") || status=$?
-        targets_read_path=$targets_table targets_read_text=$text targets_read_fault=
-        targets_read_machine= targets_read_order=()
+        targets_read_path=$targets_table targets_read_text=$text targets_read_fault=''
+        targets_read_machine='' targets_read_order=()
         targets_read_fields=()
         while IFS=$'\t' read -r kind name field value; do
             case "$kind" in
@@ -195,9 +196,9 @@ target_row() {
         echo "no target \"$1\": the targets are ${targets_read_order[*]}" >&2
         return 64
     fi
-    target_system= target_architecture= target_programs= target_build= target_program_suffix=
-    target_line_ending= target_interposer= target_launcher= target_patience=1 target_suite=
-    target_package= target_release_test=
+    target_system='' target_architecture='' target_programs='' target_build='' target_program_suffix=''
+    target_line_ending='' target_interposer='' target_launcher='' target_patience=1 target_suite=''
+    target_package='' target_release_test=
     local listed=()
     while IFS=$'\t' read -r field value; do
         case "$field" in
