@@ -373,9 +373,8 @@ TEST_P(KavrinSwayTest, AnXServerThatRefusesLeavesNoTrace)
 {
     if (!on_sdl12_compat())
         GTEST_SKIP() << "classic SDL 1.2 has only X11";
-    const std::string no_cookies = dir + "/server.auth";
-    std::ofstream{no_cookies};
-    x_server refusing = start_extra_xvfb({"-auth", no_cookies});
+    write_authority(dir + "/server.auth");
+    x_server refusing = start_extra_xvfb({"-auth", dir + "/server.auth"});
     ASSERT_NE(refusing.display, "");
     launch_options options = kavrin_options();
     desk.session_of(options);
