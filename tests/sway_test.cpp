@@ -1,18 +1,12 @@
-// Both programs on a wlroots desktop: sway with its headless backend (no
-// screen, frames at a 60 Hz output's pace, drawn by pixman), on Wayland alone
-// and with Xwayland. Keys come through the virtual keyboard protocol (wtype),
-// pictures through the screencopy protocol (grim), the window's title and
-// kind from sway's tree, its closing from sway (swaymsg). Only sdl12-compat
+// Both programs on sway's headless desktop (sway_desktop.h), on Wayland alone
+// and with Xwayland: keys through wtype, pictures through grim, the window's
+// title and kind from sway's tree, its closing by sway. Only sdl12-compat
 // speaks Wayland: classic SDL 1.2 runs only with Xwayland, as an X client.
-// Each wtype is a new keyboard of the seat, and its first key may reach the
-// client before the client has its keymap: the whole key, press and
-// release, is then lost before the program could see it. A key is typed
-// again until the program reports it; a key the program drops for itself,
-// or half of one, still fails the tests.
 #include "kavrin_fixture.h"
 #include "ostrel_fixture.h"
 #include "png_file.h"
 #include "project_files.h"
+#include "sway_desktop.h"
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
@@ -27,192 +21,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class desktop { wayland_alone, with_xwayland };
-
 std::string desktop_name(const testing::TestParamInfo<desktop> &param)
 {
     return param.param == desktop::wayland_alone ? "WaylandAlone" : "WithXwayland";
 }
-
-// A sway of the test's own, in a runtime folder of its own, and the tools
-// that talk to it.
-struct sway_desktop {
-    running_program sway;
-    std::string dir, runtime_dir, wayland_socket, ipc_socket, x_display;
-
-    // Why the desktop cannot run here, or empty.
-    static std::string cannot_run()
-    {
-        for (const char *tool : {SWAY_PATH, SWAYMSG_PATH, WTYPE_PATH, GRIM_PATH})
-            if (std::string(tool).empty())
-                return "sway, wtype or grim is not installed (Debian 13 and later; "
-                       "scripts/install-deps.sh --test installs them there)";
-        if (emulated())
-            return "the desktop case runs the programs built for this machine";
-        return "";
-    }
-
-    // Starts sway; false, with its log in `said`, if it did not come up.
-    bool start(const std::string &folder, desktop kind, std::string &said)
-    {
-        dir = folder;
-        runtime_dir = dir + "/run";
-        mkdir(runtime_dir.c_str(), 0700);
-        const std::string display_file = dir + "/x-display";
-        std::ofstream(dir + "/sway.config")
-            << "output HEADLESS-1 mode 1024x768@60Hz position 0,0\n"
-            << "default_border none\ndefault_floating_border none\n"
-            << (kind == desktop::with_xwayland ? "xwayland enable\n" : "xwayland disable\n")
-            << "exec sh -c 'echo \"$DISPLAY\" >" << display_file << ".part && mv "
-            << display_file << ".part " << display_file << "'\n";
-        launch_options options;
-        options.this_machine = true;
-        options.unset_env = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "SWAYSOCK"};
-        options.env = {{"XDG_RUNTIME_DIR", runtime_dir},
-                       {"WLR_BACKENDS", "headless"},
-                       {"WLR_RENDERER", "pixman"},
-                       {"WLR_LIBINPUT_NO_DEVICES", "1"}};
-        options.args = {"-c", dir + "/sway.config"};
-        // Its streams and its tools' have folders of their own, beside the
-        // program's.
-        mkdir((dir + "/sway").c_str(), 0700);
-        mkdir((dir + "/tool").c_str(), 0700);
-        sway = launch(SWAY_PATH, dir + "/sway", options);
-        const bool up = wait_until(
-            [&] {
-                if (!is_running(sway))
-                    return true;
-                std::error_code ec;
-                if (!std::filesystem::exists(display_file, ec))
-                    return false;
-                for (const auto &entry : std::filesystem::directory_iterator(runtime_dir, ec)) {
-                    const std::string name = entry.path().filename();
-                    if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos)
-                        wayland_socket = name;
-                    else if (name.rfind("sway-ipc.", 0) == 0)
-                        ipc_socket = entry.path();
-                }
-                return !wayland_socket.empty() && !ipc_socket.empty();
-            },
-            patience(10s));
-        if (!up || !is_running(sway)) {
-            said = read_file(sway.stdout_path) + read_file(sway.stderr_path);
-            return false;
-        }
-        x_display = lines_of(read_file(display_file)).empty() ? ""
-                                                               : lines_of(read_file(display_file))[0];
-        return true;
-    }
-
-    void stop() { kill_program(sway); }
-
-    // What a program of this desktop's session has in its environment.
-    void session_of(launch_options &options) const
-    {
-        options.unset_env.push_back("DISPLAY");
-        options.unset_env.push_back("XAUTHORITY");
-        options.env["XDG_RUNTIME_DIR"] = runtime_dir;
-        options.env["WAYLAND_DISPLAY"] = wayland_socket;
-        // The tests' machine has no GPU, and SDL2 and SDL3 draw on Wayland
-        // through EGL: Mesa, looking for a device first, warns on standard
-        // error before it falls back to drawing in software, which it is
-        // told here to do at once (docs/known-limits.md).
-        options.env["LIBGL_ALWAYS_SOFTWARE"] = "1";
-        if (!x_display.empty())
-            options.env["DISPLAY"] = x_display;
-    }
-
-    // Runs a tool of the desktop to its end; its standard output, or
-    // nullopt if it failed.
-    std::optional<std::string> run(const std::string &path, const std::vector<std::string> &args,
-                                   std::chrono::milliseconds timeout = 20s) const
-    {
-        launch_options options;
-        options.this_machine = true;
-        session_of(options);
-        options.env["SWAYSOCK"] = ipc_socket;
-        options.args = args;
-        running_program tool = launch(path, dir + "/tool", options);
-        const std::optional<int> status = wait_exit(tool, timeout);
-        const std::string out = read_file(tool.stdout_path);
-        kill_program(tool);
-        if (status != 0)
-            return std::nullopt;
-        return out;
-    }
-
-    bool swaymsg(const std::vector<std::string> &args) const
-    {
-        return run(SWAYMSG_PATH, args).has_value();
-    }
-
-    bool type(const std::vector<std::string> &args) const
-    {
-        return run(WTYPE_PATH, args).has_value();
-    }
-
-    // Runs `send` until `seen` holds (see the top of the file), a few times
-    // at most.
-    template <typename S, typename F> static bool until(S send, F seen)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt)
-            if (!send() || wait_until(seen, patience(2s)))
-                return seen();
-        return false;
-    }
-
-    // Types with wtype's `args` until `seen` holds.
-    template <typename F> bool type_until(const std::vector<std::string> &args, F seen) const
-    {
-        return until([&] { return type(args); }, seen);
-    }
-
-    // What sway's tree says of the window of the process `pid`: its "shell"
-    // ("xdg_shell" or "xwayland") or its "name" (the title); empty while it
-    // has none. Of each window the tree gives the name, then the pid, then
-    // the shell.
-    std::string window_of(pid_t pid, const std::string &field) const
-    {
-        const std::string tree = run(SWAYMSG_PATH, {"-t", "get_tree"}).value_or("");
-        const size_t at = tree.find("\"pid\": " + std::to_string(pid) + ",");
-        if (at == std::string::npos)
-            return "";
-        const std::string key = "\"" + field + "\": \"";
-        const size_t found = field == "name" ? tree.rfind(key, at) : tree.find(key, at);
-        if (found == std::string::npos)
-            return "";
-        const size_t from = found + key.size();
-        return tree.substr(from, tree.find('"', from) - from);
-    }
-
-    // Waits for the program's window, floating as its fixed size makes it,
-    // and puts it at the output's top-left corner, focused; its kind, or
-    // empty.
-    std::string place(running_program &program) const
-    {
-        std::string shell;
-        wait_until(
-            [&] {
-                shell = window_of(program.pid, "shell");
-                return !shell.empty() || !is_running(program);
-            },
-            patience(10s));
-        const std::string criteria = "[pid=" + std::to_string(program.pid) + "]";
-        if (shell.empty() || !swaymsg({criteria, "focus,", "move", "position", "0", "0"}))
-            return "";
-        return shell;
-    }
-
-    // A picture of the output's top-left width x height.
-    image picture(int width, int height) const
-    {
-        const std::string file = dir + "/grim.png";
-        if (!run(GRIM_PATH, {"-g", "0,0 " + std::to_string(width) + "x" + std::to_string(height),
-                             file}))
-            return {};
-        return load_png(file);
-    }
-};
 
 // The window's kind that each runtime takes by itself on these desktops:
 // sdl12-compat Wayland first, classic SDL 1.2 only X11 (through Xwayland).
