@@ -33,18 +33,14 @@ std::string expected_shell()
     return on_sdl12_compat() ? "xdg_shell" : "xwayland";
 }
 
-std::string skip_reason()
+// Why the case cannot run here, or empty: classic SDL 1.2 has no Wayland
+// driver.
+std::string skip_reason(desktop kind)
 {
-    return sway_desktop::cannot_run();
-}
-
-// The desktops a program of the runtime asked for can open a window on:
-// classic SDL 1.2 has no Wayland driver.
-std::vector<desktop> desktops_of_the_runtime()
-{
-    if (runtime_asked() == "classic")
-        return {desktop::with_xwayland};
-    return {desktop::wayland_alone, desktop::with_xwayland};
+    const std::string why = sway_desktop::cannot_run();
+    if (why.empty() && kind == desktop::wayland_alone && !on_sdl12_compat())
+        return "classic SDL 1.2 has no Wayland video driver; run on sdl12-compat";
+    return why;
 }
 
 class KavrinSwayTest : public KavrinTest, public testing::WithParamInterface<desktop> {
@@ -54,7 +50,7 @@ protected:
     void SetUp() override
     {
         KavrinTest::SetUp();
-        const std::string why = skip_reason();
+        const std::string why = skip_reason(GetParam());
         if (!why.empty())
             GTEST_SKIP() << why;
         std::string said;
@@ -198,7 +194,7 @@ TEST_P(KavrinSwayTest, AnXServerThatRefusesLeavesNoTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sway, KavrinSwayTest,
-                         testing::ValuesIn(desktops_of_the_runtime()),
+                         testing::Values(desktop::wayland_alone, desktop::with_xwayland),
                          desktop_name);
 
 class OstrelSwayTest : public OstrelTest, public testing::WithParamInterface<desktop> {
@@ -208,7 +204,7 @@ protected:
     void SetUp() override
     {
         OstrelTest::SetUp();
-        const std::string why = skip_reason();
+        const std::string why = skip_reason(GetParam());
         if (!why.empty())
             GTEST_SKIP() << why;
         std::string said;
@@ -258,7 +254,7 @@ TEST_P(OstrelSwayTest, MTurnsTheMusicOnAndOffAndClosingEndsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sway, OstrelSwayTest,
-                         testing::ValuesIn(desktops_of_the_runtime()),
+                         testing::Values(desktop::wayland_alone, desktop::with_xwayland),
                          desktop_name);
 
 } // namespace

@@ -133,7 +133,8 @@ running_program sway_desktop::start_typing(const std::vector<std::string> &args)
 // Of each window the tree gives the name, then the pid, then the shell.
 std::string sway_desktop::window_of(pid_t pid, const std::string &field) const
 {
-    const std::string tree = run(SWAYMSG_PATH, {"-t", "get_tree"}).value_or("");
+    static const std::vector<std::string> get_tree = {"-t", "get_tree"};
+    const std::string tree = run(SWAYMSG_PATH, get_tree).value_or("");
     const size_t at = tree.find("\"pid\": " + std::to_string(pid) + ",");
     if (at == std::string::npos)
         return "";
