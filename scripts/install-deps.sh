@@ -22,11 +22,12 @@ arm64=
 # (libsdl1.2-compat), where libsdl1.2debian is classic SDL 1.2: Debian 12
 # alone. From Debian 13 on, libsdl1.2debian is sdl12-compat itself, the one
 # runtime of the release (scripts/lib/sdl-runtime.sh).
-# The tests' headless desktop, sway with Xwayland, wtype (keys) and grim
-# (pictures): from Debian 13 on. Debian 12's sway 1.7 does not run as root,
-# as the suite runs there in CI, and its SDL2 2.26.5 crashes on Wayland.
+# The tests' headless desktop, sway with Xwayland, wtype (keys), grim
+# (pictures) and libwayland-dev for the harness's own pointer of its seat:
+# from Debian 13 on. Debian 12's sway 1.7 does not run as root, as the suite
+# runs there in CI, and its SDL2 2.26.5 crashes on Wayland.
 second_runtime=()
-desktop=(sway xwayland wtype grim)
+desktop=(sway xwayland wtype grim libwayland-dev)
 if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
     second_runtime=(libsdl1.2-compat)
     desktop=()

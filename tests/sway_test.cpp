@@ -1,6 +1,7 @@
 // Both programs on sway's headless desktop (sway_desktop.h), on Wayland alone
-// and with Xwayland: keys through wtype, pictures through grim, the window's
-// title and kind from sway's tree, its closing by sway. Only sdl12-compat
+// and with Xwayland: keys through wtype, the mouse through the harness's
+// virtual pointer, pictures through grim, the window's title, kind and place
+// from sway's tree, its closing by sway. Only sdl12-compat
 // speaks Wayland: classic SDL 1.2 runs only with Xwayland, as an X client.
 #include "kavrin_fixture.h"
 #include "ostrel_fixture.h"
@@ -10,12 +11,15 @@
 #include "xvfb.h"
 
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -161,6 +165,42 @@ TEST_P(KavrinSwayTest, HeldOneIsReportedAtMostOncePerFrame)
     EXPECT_GT(held, 0u);
     EXPECT_LE(static_cast<double>(held), 75.0 * held_for)
         << held << " passes in " << held_for << " s: the frames are not paced by the display";
+    ASSERT_NO_FATAL_FAILURE(escape_ends_with_its_line_alone());
+}
+
+// Mouse motion from the seat's pointer is reported in window coordinates,
+// (0,0) at the top-left, corners included, wherever sway put the window;
+// mouse buttons print nothing: after three clicks, the next report is the
+// next move's.
+TEST_P(KavrinSwayTest, MouseMotionIsReportedInWindowCoordinates)
+{
+    if (!virtual_pointer::cannot_run().empty())
+        GTEST_SKIP() << virtual_pointer::cannot_run();
+    // The seat has its pointer before the window opens, as a desktop's has.
+    virtual_pointer pointer;
+    std::string said;
+    ASSERT_TRUE(desk.add_pointer(pointer, said)) << said;
+    ASSERT_NO_FATAL_FAILURE(start_on_desktop());
+    const std::optional<std::pair<int, int>> corner = desk.corner_of(program.pid);
+    ASSERT_TRUE(corner.has_value()) << "no window of kavrin's in sway's tree";
+    const auto [left, top] = *corner;
+    for (const auto &[x, y] : pointer_targets) {
+        const size_t before = out_lines().size();
+        ASSERT_TRUE(pointer.move_to(left + x, top + y));
+        EXPECT_TRUE(wait_for_line(motion_line(x, y), before))
+            << "no report for " << x << "," << y << " with the window at " << left << "," << top
+            << "; reports: " << testing::PrintToString(out_lines());
+    }
+    const size_t before = out_lines().size();
+    const unsigned int buttons[] = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE};
+    for (const unsigned int button : buttons)
+        ASSERT_TRUE(pointer.click(button));
+    ASSERT_TRUE(pointer.move_to(left + 10, top + 20));
+    ASSERT_TRUE(wait_for_line(motion_line(10, 20), before));
+    const std::vector<std::string> lines = out_lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
+              std::vector<std::string>{motion_line(10, 20)})
+        << "a button press printed something";
     ASSERT_NO_FATAL_FAILURE(escape_ends_with_its_line_alone());
 }
 

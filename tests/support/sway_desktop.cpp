@@ -28,7 +28,7 @@ bool sway_desktop::start(const std::string &folder, desktop kind, std::string &s
     mkdir(runtime_dir.c_str(), 0700);
     const std::string display_file = dir + "/x-display";
     std::ofstream(dir + "/sway.config")
-        << "output HEADLESS-1 mode 1024x768@60Hz position 0,0\n"
+        << "output HEADLESS-1 mode " << output_width << "x" << output_height << "@60Hz position 0,0\n"
         << "default_border none\ndefault_floating_border none\n"
         << (kind == desktop::with_xwayland ? "xwayland enable\n" : "xwayland disable\n")
         << "exec sh -c 'echo \"$DISPLAY\" >" << display_file << ".part && mv "
@@ -144,6 +144,35 @@ std::string sway_desktop::window_of(pid_t pid, const std::string &field) const
         return "";
     const size_t from = found + key.size();
     return tree.substr(from, tree.find('"', from) - from);
+}
+
+// In the tree, a window's "rect" (where sway put it) and its "window_rect"
+// (its surface within that) come before its pid.
+std::optional<std::pair<int, int>> sway_desktop::corner_of(pid_t pid) const
+{
+    static const std::vector<std::string> get_tree = {"-t", "get_tree"};
+    const std::string tree = run(SWAYMSG_PATH, get_tree).value_or("");
+    const size_t at = tree.find("\"pid\": " + std::to_string(pid) + ",");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto number_after = [&](size_t from, const std::string &key) {
+        const size_t found = tree.find("\"" + key + "\": ", from);
+        return found < at ? std::stoi(tree.substr(found + key.size() + 4)) : 0;
+    };
+    int x = 0, y = 0;
+    for (const char *rect : {"\"rect\": {", "\"window_rect\": {"}) {
+        const size_t found = tree.rfind(rect, at);
+        if (found == std::string::npos)
+            return std::nullopt;
+        x += number_after(found, "x");
+        y += number_after(found, "y");
+    }
+    return std::make_pair(x, y);
+}
+
+bool sway_desktop::add_pointer(virtual_pointer &pointer, std::string &said) const
+{
+    return pointer.start(runtime_dir + "/" + wayland_socket, output_width, output_height, said);
 }
 
 std::string sway_desktop::place(running_program &program) const

@@ -2,13 +2,14 @@
 // screen, frames at a 60 Hz output's pace, drawn by pixman), on Wayland alone
 // or with Xwayland, and the tools that drive it: wtype (keys, through the
 // virtual keyboard protocol), swaymsg (its tree, its commands) and grim
-// (pictures, through the screencopy protocol). For the tests and the
-// benchmark.
+// (pictures, through the screencopy protocol), and a pointer of the harness's
+// own (virtual_pointer.h). For the tests and the benchmark.
 #pragma once
 
 #include "image.h"
 #include "process.h"
 #include "target.h"
+#include "virtual_pointer.h"
 
 #include <sys/types.h>
 
@@ -20,6 +21,9 @@
 enum class desktop { wayland_alone, with_xwayland };
 
 struct sway_desktop {
+    // Its one output's size, at (0,0): the layout's.
+    static constexpr int output_width = 1024, output_height = 768;
+
     running_program sway;
     std::string dir, runtime_dir, wayland_socket, ipc_socket, x_display;
 
@@ -71,6 +75,13 @@ struct sway_desktop {
     // ("xdg_shell" or "xwayland") or its "name" (the title); empty while it
     // has none.
     std::string window_of(pid_t pid, const std::string &field) const;
+
+    // Where the top-left corner of the window of the process `pid` is in
+    // the layout, as sway's tree says; nullopt while it has none.
+    std::optional<std::pair<int, int>> corner_of(pid_t pid) const;
+
+    // Gives the seat the pointer `pointer`; false, saying why, if it cannot.
+    bool add_pointer(virtual_pointer &pointer, std::string &said) const;
 
     // Waits for the program's window, floating as its fixed size makes it,
     // and puts it at the output's top-left corner, focused; its kind, or
