@@ -169,9 +169,9 @@ TEST_P(KavrinSwayTest, HeldOneIsReportedAtMostOncePerFrame)
 }
 
 // Mouse motion from the seat's pointer is reported in window coordinates,
-// (0,0) at the top-left, corners included, wherever sway put the window;
-// mouse buttons print nothing: after three clicks, the next report is the
-// next move's.
+// (0,0) at the top-left, corners included, with the window where sway's tree
+// says it is; mouse buttons print nothing: after three clicks, the next
+// report is the next move's.
 TEST_P(KavrinSwayTest, MouseMotionIsReportedInWindowCoordinates)
 {
     if (!virtual_pointer::cannot_run().empty())
@@ -181,8 +181,18 @@ TEST_P(KavrinSwayTest, MouseMotionIsReportedInWindowCoordinates)
     std::string said;
     ASSERT_TRUE(desk.add_pointer(pointer, said)) << said;
     ASSERT_NO_FATAL_FAILURE(start_on_desktop());
-    const std::optional<std::pair<int, int>> corner = desk.corner_of(program.pid);
-    ASSERT_TRUE(corner.has_value()) << "no window of kavrin's in sway's tree";
+    // Away from the output's corner, so that window and output coordinates
+    // differ.
+    ASSERT_TRUE(desk.swaymsg({"[pid=" + std::to_string(program.pid) + "]", "move", "position",
+                              "200", "150"}));
+    std::optional<std::pair<int, int>> corner;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            corner = desk.corner_of(program.pid);
+            return corner == std::make_pair(200, 150);
+        },
+        patience(5s)))
+        << "kavrin's window is not where sway was told";
     const auto [left, top] = *corner;
     for (const auto &[x, y] : pointer_targets) {
         const size_t before = out_lines().size();
