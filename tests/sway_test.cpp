@@ -47,6 +47,19 @@ std::string skip_reason(desktop kind)
     return why;
 }
 
+// How many pixels of a picture of kavrin's window differ from the README's
+// picture of it, or -1 if it is not of the same size.
+long differing_from(const image &committed, const image &drawn)
+{
+    if (drawn.width != committed.width || drawn.height != committed.height)
+        return -1;
+    long differing = 0;
+    for (int row = 0; row < drawn.height; ++row)
+        for (int x = 0; x < drawn.width; ++x)
+            differing += committed.at(x, row) != drawn.at(x, row);
+    return differing;
+}
+
 class KavrinSwayTest : public KavrinTest, public testing::WithParamInterface<desktop> {
 protected:
     sway_desktop desk;
@@ -111,13 +124,7 @@ TEST_P(KavrinSwayTest, TitledSdlShowingTheReadmePicture)
     long differing = -1;
     const bool same = wait_until(
         [&] {
-            const image drawn = desk.picture(640, 480);
-            if (drawn.width != 640 || drawn.height != 480)
-                return false;
-            differing = 0;
-            for (int row = 0; row < 480; ++row)
-                for (int x = 0; x < 640; ++x)
-                    differing += committed.at(x, row) != drawn.at(x, row);
+            differing = differing_from(committed, desk.picture(640, 480));
             return differing == 0;
         },
         patience(10s));
@@ -182,18 +189,22 @@ TEST_P(KavrinSwayTest, MouseMotionIsReportedInWindowCoordinates)
     ASSERT_TRUE(desk.add_pointer(pointer, said)) << said;
     ASSERT_NO_FATAL_FAILURE(start_on_desktop());
     // Away from the output's corner, so that window and output coordinates
-    // differ.
+    // differ. sway's tree says at once where the window goes; the pointer
+    // finds it there once sway draws it there.
+    const std::pair<int, int> place = {200, 150};
     ASSERT_TRUE(desk.swaymsg({"[pid=" + std::to_string(program.pid) + "]", "move", "position",
-                              "200", "150"}));
-    std::optional<std::pair<int, int>> corner;
+                              std::to_string(place.first), std::to_string(place.second)}));
+    const image committed = load_png(project_file("docs/kavrin.png"));
     ASSERT_TRUE(wait_until(
         [&] {
-            corner = desk.corner_of(program.pid);
-            return corner == std::make_pair(200, 150);
+            return desk.corner_of(program.pid) == place &&
+                   differing_from(committed, desk.picture(committed.width, committed.height,
+                                                          place.first, place.second)) == 0;
         },
-        patience(5s)))
-        << "kavrin's window is not where sway was told";
-    const auto [left, top] = *corner;
+        patience(10s)))
+        << "kavrin's window is not drawn where sway's tree puts it: "
+        << testing::PrintToString(desk.corner_of(program.pid));
+    const auto [left, top] = place;
     for (const auto &[x, y] : pointer_targets) {
         const size_t before = out_lines().size();
         ASSERT_TRUE(pointer.move_to(left + x, top + y));

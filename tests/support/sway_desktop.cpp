@@ -190,10 +190,11 @@ std::string sway_desktop::place(running_program &program) const
     return shell;
 }
 
-image sway_desktop::picture(int width, int height) const
+image sway_desktop::picture(int width, int height, int x, int y) const
 {
     const std::string file = dir + "/grim.png";
-    if (!run(GRIM_PATH, {"-g", "0,0 " + std::to_string(width) + "x" + std::to_string(height),
+    if (!run(GRIM_PATH, {"-g", std::to_string(x) + "," + std::to_string(y) + " " +
+                                   std::to_string(width) + "x" + std::to_string(height),
                          file}))
         return {};
     return load_png(file);

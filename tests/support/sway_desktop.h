@@ -88,6 +88,7 @@ struct sway_desktop {
     // empty.
     std::string place(running_program &program) const;
 
-    // A picture of the output's top-left width x height.
-    image picture(int width, int height) const;
+    // A picture of width x height of the output, from (x, y): its top-left
+    // corner by default.
+    image picture(int width, int height, int x = 0, int y = 0) const;
 };
