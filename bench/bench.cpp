@@ -8,6 +8,7 @@
 // --self-check measures each floor against itself instead: how far the
 // machine's own drift moves the ratios.
 #include "kavrin_bench.h"
+#include "sway_desktop.h"
 #include "ostrel_bench.h"
 #include "ostrel_latency.h"
 #include "process.h"
@@ -83,6 +84,38 @@ static std::vector<row> measure_kavrin_pairs(const bench_settings &settings, boo
 }
 
 // The program is ostrel, or with self_check the floor itself.
+// The same on a display that paces the swap, sway's headless 60 Hz output,
+// where sway runs here (Debian 13 and later); otherwise no rows, and why.
+static std::vector<row> measure_kavrin_paced_pairs(const bench_settings &settings, bool self_check)
+{
+    const std::string why = sway_desktop::cannot_run();
+    if (!why.empty()) {
+        fprintf(stderr, "kavrin on a paced display not measured: %s\n", why.c_str());
+        return {};
+    }
+    const char *program = self_check ? KAVRIN_FLOOR_PATH : KAVRIN_PATH;
+    std::vector<double> rate[2], cpu[2];
+    for (int pair = 0; pair < settings.pairs; ++pair) {
+        for (int side = 0; side < 2; ++side) {
+            const kavrin_figures f =
+                measure_kavrin_paced(side == 0 ? program : KAVRIN_FLOOR_PATH, settings);
+            rate[side].push_back(f.passes_per_second);
+            cpu[side].push_back(f.cpu_ms_per_pass);
+        }
+        fprintf(stderr, "kavrin on sway, pair %d of %d: %.1f and %.1f passes/s, %.3f and %.3f ms a pass\n",
+                pair + 1, settings.pairs, rate[0].back(), rate[1].back(), cpu[0].back(),
+                cpu[1].back());
+    }
+    return {
+        paired("kavrin on sway (60 Hz): passes per second, 1 held", rate[0], rate[1],
+               {goal_kind::ratio_at_least, 0.95}),
+        alone("kavrin on sway (60 Hz): passes per second, at most", median(rate[0]),
+              {goal_kind::value_at_most, 75}),
+        paired("kavrin on sway (60 Hz): processor ms per pass", cpu[0], cpu[1],
+               {goal_kind::ratio_at_most, 1.10}),
+    };
+}
+
 static std::vector<row> measure_ostrel_pairs(const bench_settings &settings, bool self_check)
 {
     const char *program = self_check ? OSTREL_FLOOR_PATH : OSTREL_PATH;
@@ -298,8 +331,10 @@ int main(int argc, char *argv[])
     try {
         start_xvfb();
         std::vector<std::vector<row> (*)(const bench_settings &, bool)> parts;
-        if (only != "ostrel")
+        if (only != "ostrel") {
             parts.push_back(measure_kavrin_pairs);
+            parts.push_back(measure_kavrin_paced_pairs);
+        }
         if (only != "kavrin") {
             parts.push_back(measure_ostrel_pairs);
             parts.push_back(measure_ostrel_cycles);

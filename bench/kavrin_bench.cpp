@@ -7,6 +7,7 @@
 #include "measured_run.h"
 #include "proc_stats.h"
 #include "process.h"
+#include "sway_desktop.h"
 #include "x11.h"
 
 #include <X11/keysym.h>
@@ -124,5 +125,72 @@ kavrin_figures measure_kavrin(const std::string &path, const bench_settings &set
         time_key_presses(reader, settings, figures);
 
     close_program(program, window, path);
+    return figures;
+}
+
+kavrin_figures measure_kavrin_paced(const std::string &path, const bench_settings &settings)
+{
+    measured_run run;
+    sway_desktop desk;
+    std::string said;
+    if (!desk.start(run.dir, desktop::wayland_alone, said))
+        throw std::runtime_error("sway did not start: " + said);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
+    run.report_fd = fds[0];
+    launch_options options;
+    options.stdout_fd = fds[1];
+    desk.session_of(options);
+    run.program = launch(path, run.dir, options);
+    running_program &program = run.program;
+    close(fds[1]);
+    line_reader reader{fds[0], {}, {}, false};
+    if (desk.place(program).empty()) {
+        desk.stop();
+        throw std::runtime_error(path + " opened no window on sway; its standard error: " +
+                                 read_file(program.stderr_path));
+    }
+    drain_lines(reader, 200ms);
+
+    // One hold, as long as the settling and the measured interval and then
+    // some; typed again should the seat lose its first key.
+    const int hold_ms = static_cast<int>((settings.settle_s + settings.measure_s + 1.0) * 1000);
+    running_program typing;
+    bool holding = false;
+    for (int attempt = 0; attempt < 5 && !holding; ++attempt) {
+        kill_program(typing);
+        typing = desk.start_typing({"-s", "100", "-P", "1", "-s", std::to_string(hold_ms), "-p", "1"});
+        holding = read_lines_until(reader, after(2.0), [&](const std::string &line,
+                                                           bench_clock::time_point) {
+            return line == held_line;
+        });
+    }
+    if (!holding) {
+        kill_program(typing);
+        desk.stop();
+        throw std::runtime_error(path + " printed no \"" + held_line + "\" while 1 was held on sway");
+    }
+    drain_lines(reader, std::chrono::duration_cast<std::chrono::milliseconds>(
+                            seconds(settings.settle_s)));
+    long passes = 0;
+    const double cpu_start = cpu_seconds(program.pid);
+    const auto start = bench_clock::now();
+    read_lines_until(reader, after(settings.measure_s),
+                     [&](const std::string &line, bench_clock::time_point) {
+                         passes += line == held_line;
+                         return false;
+                     });
+    const double cpu_end = cpu_seconds(program.pid);
+    const double wall = std::chrono::duration<double>(bench_clock::now() - start).count();
+    kavrin_figures figures;
+    figures.peak_mb = static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0;
+    kill_program(typing);
+    desk.stop();
+    if (passes == 0)
+        throw std::runtime_error(path + " stopped printing \"" + held_line + "\" on sway");
+    figures.passes_per_second = static_cast<double>(passes) / wall;
+    figures.cpu_ms_per_pass = (cpu_end - cpu_start) * 1000.0 / static_cast<double>(passes);
     return figures;
 }

@@ -21,3 +21,9 @@ struct kavrin_figures {
 // Throws std::runtime_error when the program cannot be measured.
 kavrin_figures measure_kavrin(const std::string &path, const bench_settings &settings,
                               bool time_keys);
+
+// Runs the program at `path` once on sway's headless desktop, Wayland alone,
+// whose 60 Hz output paces a swap that waits for the display: the pass rate
+// and processor time while 1 is held (through wtype). Throws
+// std::runtime_error when the program cannot be measured.
+kavrin_figures measure_kavrin_paced(const std::string &path, const bench_settings &settings);

@@ -1,7 +1,8 @@
 // The floor for kavrin's benchmark: the least code that does the work of one
-// of kavrin's passes (kavrin's OpenGL window, of the same size, its own scene code
-// for the projection and the frame, and the held-1 line, line-buffered), so
-// that the benchmark can measure kavrin's event handling against it.
+// of kavrin's passes (kavrin's OpenGL window, of the same size, kavrin's own
+// scene code for the projection and the frame, the same swap that waits for
+// the display, and the held-1 line, line-buffered), so that the benchmark can
+// measure kavrin's event handling against it.
 #include "scene.h"
 
 #include <SDL.h>
@@ -11,7 +12,7 @@
 int main(int, char **)
 {
     setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0 ||
+    if (SDL_Init(SDL_INIT_VIDEO) < 0 || SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1) < 0 ||
         !SDL_SetVideoMode(window_width, window_height, 0, SDL_OPENGL)) {
         fprintf(stderr, "kavrin_floor: %s\n", SDL_GetError());
         return 1;

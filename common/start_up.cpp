@@ -43,8 +43,14 @@ void ignore_broken_pipes()
 // with TERM unset ends the program inside SDL_Init; sdl12-compat (1.2.50 and
 // up) SDL2's offscreen one, which runs unseen. Unless the user names a driver,
 // SDL is offered only those that open a window, so that with no display
-// SDL_Init fails and says why. sdl12-compat hands the variable to SDL2, which
-// takes a list, in its own order. Windows' drivers all open a window.
+// SDL_Init fails and says why. sdl12-compat hands the variable to SDL2 (or
+// SDL3), which takes a list and tries it in its order. In a Wayland session
+// (WAYLAND_DISPLAY set) Wayland comes first: SDL3 by itself does the same
+// under a compositor that paces frames (fifo-v1: sway 1.11, mutter 48 and
+// later), and where SDL2 would try Xwayland first, an Xwayland that refuses
+// the program (XAUTHORITY unset, as after su or sudo) has libxcb write its
+// refusal on standard error before the fallback. Elsewhere X11 comes first,
+// as SDL2 and SDL3 try it. Windows' drivers all open a window.
 void offer_only_window_drivers()
 {
 #ifdef __linux__
@@ -54,6 +60,8 @@ void offer_only_window_drivers()
     const SDL_version *linked = SDL_Linked_Version();
     const bool over_sdl2 = SDL_VERSIONNUM(linked->major, linked->minor, linked->patch) >=
                            SDL_VERSIONNUM(1, 2, 50);
-    setenv("SDL_VIDEODRIVER", over_sdl2 ? "x11,wayland" : "x11", 1);
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    const bool wayland_session = wayland && *wayland;
+    setenv("SDL_VIDEODRIVER", !over_sdl2 ? "x11" : wayland_session ? "wayland,x11" : "x11,wayland", 1);
 #endif
 }

@@ -42,6 +42,10 @@ int main(int argc, char *argv[])
         SDL_Quit();
         exit(1);
     }
+    // The frame's pace is the swap's: one that waits for the display where
+    // the driver can, which classic SDL's drivers mostly do by themselves and
+    // sdl12-compat does only when asked. The loop itself never waits.
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
     if (!SDL_SetVideoMode(window_width, window_height, 0, SDL_OPENGL)) {
         fprintf(stderr, "Unable to create OpenGL screen: %s\n", SDL_GetError());
         SDL_Quit();

@@ -23,8 +23,16 @@ foreign=
 # (libsdl1.2-compat), where libsdl1.2debian is classic SDL 1.2: Debian 12
 # alone. From Debian 13 on, libsdl1.2debian is sdl12-compat itself, the one
 # runtime of the release (scripts/lib/sdl-runtime.sh).
+# The tests' headless desktop, sway with Xwayland, wtype (keys), grim
+# (pictures) and libwayland-dev for the harness's own pointer of its seat:
+# from Debian 13 on. Debian 12's sway 1.7 does not run as root, as the suite
+# runs there in CI, and its SDL2 2.26.5 crashes on Wayland.
 second_runtime=()
-[ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ] || second_runtime=(libsdl1.2-compat)
+desktop=(sway xwayland wtype grim libwayland-dev)
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+    second_runtime=(libsdl1.2-compat)
+    desktop=()
+fi
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev)
 for option in "$@"; do
     case "$option" in
@@ -33,10 +41,12 @@ for option in "$@"; do
             # fixtures, libpng for the README's picture of kavrin, the second SDL
             # 1.2 runtime where the release has one, PulseAudio with pactl and parec, the real
             # sound server of ostrel's tests, and Weston with libdecor's cairo
-            # plugin, a Wayland desktop for ostrel on sdl12-compat; ccache,
-            # which keeps the test build's objects between builds.
+            # plugin, a Wayland desktop for ostrel on sdl12-compat; the
+            # headless sway desktop above, for both programs; ccache, which
+            # keeps the test build's objects between builds.
             packages+=(libgtest-dev libx11-dev libxtst-dev libpng-dev xvfb libgl1-mesa-dri sox libsox-fmt-base
-                       "${second_runtime[@]}" pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo ccache)
+                       "${second_runtime[@]}" pulseaudio pulseaudio-utils weston libdecor-0-plugin-1-cairo
+                       "${desktop[@]}" ccache)
             ;;
         --package)
             # mmdebstrap makes the build roots dpkg-buildpackage runs in

@@ -253,9 +253,7 @@ TEST_F(KavrinTest, MouseMotionIsReportedInWindowCoordinates)
     start();
     // Motion counts once kavrin's loop runs, which its first frame shows.
     wait_for_first_frame(window, patience(5s));
-    const point targets[] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}, {123, 345}, {320, 240}};
-    for (const point &t : targets) {
-        const int x = static_cast<int>(t.x), y = static_cast<int>(t.y);
+    for (const auto &[x, y] : pointer_targets) {
         const size_t before = out_lines().size();
         move_pointer(window, x, y);
         EXPECT_TRUE(wait_for_line(motion_line(x, y), before)) << "no report for " << x << "," << y << " at " << geometry_of(window).x << ","

@@ -74,19 +74,6 @@ std::string display_with_no_server()
     return "";
 }
 
-// An authority file with one made-up cookie: a server started with it turns
-// away every client that does not present that cookie.
-void write_authority(const std::string &path)
-{
-    auto field = [](const std::string &s) {
-        return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xff)} + s;
-    };
-    std::ofstream(path, std::ios::binary)
-        << std::string("\x01\x00", 2) // FamilyLocal
-        << field("localhost") << field("0") << field("MIT-MAGIC-COOKIE-1")
-        << field(std::string(16, '\x5a'));
-}
-
 // True if the text holds an ESC, with which every terminal code begins.
 bool has_terminal_codes(const std::string &text)
 {

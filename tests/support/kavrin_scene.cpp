@@ -107,6 +107,9 @@ std::string motion_line(int x, int y)
     return "Evento MOUSE MOVE. Coords (" + std::to_string(x) + "," + std::to_string(y) + ")";
 }
 
+const std::vector<spot> pointer_targets = {{0, 0},   {639, 0},   {639, 479},
+                                           {0, 479}, {123, 345}, {320, 240}};
+
 bool is_motion(const std::string &line) { return line.rfind("Evento MOUSE MOVE.", 0) == 0; }
 
 std::vector<std::string> without_motion(const std::vector<std::string> &lines)

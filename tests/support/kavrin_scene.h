@@ -47,6 +47,16 @@ std::string up_line(unsigned long code);
 std::string motion_line(int x, int y);
 bool is_motion(const std::string &line);
 
+// A pixel of kavrin's window, (0,0) at its top-left corner, as its mouse
+// reports count.
+struct spot {
+    int x, y;
+};
+
+// Where the mouse tests put the pointer: the window's four corners, then two
+// pixels within.
+extern const std::vector<spot> pointer_targets;
+
 // The lines without the mouse reports (giving the window focus moves the pointer).
 std::vector<std::string> without_motion(const std::vector<std::string> &lines);
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sstream>
@@ -172,4 +173,15 @@ void kill_extra_xvfb(x_server &server)
 void stop_extra_xvfb(x_server &server)
 {
     end_server(server.pid);
+}
+
+void write_authority(const std::string &path)
+{
+    auto field = [](const std::string &s) {
+        return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xff)} + s;
+    };
+    std::ofstream(path, std::ios::binary)
+        << std::string("\x01\x00", 2) // FamilyLocal
+        << field("localhost") << field("0") << field("MIT-MAGIC-COOKIE-1")
+        << field(std::string(16, '\x5a'));
 }

@@ -42,6 +42,11 @@ struct x_server {
 // go on its command line after the usual ones (e.g. {"-auth", file}).
 x_server start_extra_xvfb(const std::vector<std::string> &extra_args = {});
 
+// Writes an authority file with one made-up cookie: a server started with it
+// (-auth) turns away every client that does not present that cookie, as an
+// Xwayland does a program run with XAUTHORITY unset.
+void write_authority(const std::string &path);
+
 // Kills the server at once (SIGKILL), as when an X server crashes: its
 // clients lose their connection with no goodbye.
 void kill_extra_xvfb(x_server &server);
