@@ -236,7 +236,10 @@ TEST_P(LostDisplayTest, EndsWithinTwoSecondsWithStatusOne)
         ASSERT_TRUE(heard) << "ostrel played nothing after four presses of M";
     }
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(is_running(program));
+    ASSERT_TRUE(is_running(program))
+        << GetParam().name << " ended before its display went, its display "
+        << (still_runs(server.pid) ? "still there" : "gone too") << "; stdout: "
+        << read_file(program.stdout_path) << "; stderr: " << read_file(program.stderr_path);
 
     kill_extra_xvfb(server);
     const auto status = wait_exit(program, 2s);
