@@ -115,15 +115,15 @@ for_each_browser((shared) => {
       let tabs = 0;
       for (const [keys, after] of steps) {
         const [key, shift] = keys.split('+').reverse();
+        if (key === 'Tab' && ['#canvas', 'the text field'].includes(await focused(page))) tabs += 1;
         if (shift) await page.keyboard.down('ShiftLeft');
         await page.keyboard.press(key);
         if (shift) await page.keyboard.up('ShiftLeft');
         assert.equal(await focused(page), after, `after ${keys}`);
-        if (key === 'Tab' && after !== '#fullscreen') tabs += 1;
       }
       if (demo_name === 'kavrin') {
-        // Each Tab the program had reached it; no F2 did (SDL 1.2's code for F2: 283).
-        const tab_lines = async () => (await stdout_lines(page)).filter((line) => line === 'Evento KEY UP. Tecla=9');
+        // Each Tab pressed in the program reached it; no F2 did (SDL 1.2's code for F2: 283).
+        const tab_lines = async () => (await stdout_lines(page)).filter((line) => line === 'Evento KEY DOWN. Tecla=9');
         await wait_for(async () => (await tab_lines()).length === tabs, `${tabs} Tabs reported`, 20,
                        async () => (await stdout_lines(page)).join(' | '));
         assert.deepEqual((await stdout_lines(page)).filter((line) => /Tecla=283\b/.test(line)), []);
