@@ -7,7 +7,6 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 const { site_dir, serve, browsers_to_run, launch_browser, open_demo, wait_for, wait_running } = require('./support');
 const { install_audio_tap } = require('./audio_tap');
@@ -134,12 +133,17 @@ async function measure_ostrel(browser, server) {
   return { to_sound, to_silence };
 }
 
-// What a browser fetches for each demo, each file gzipped as a server would.
+// What a browser fetches for each demo, each file as a server sends it from
+// the site (platforms/web/nginx.conf): its .gz or its .br beside it, the
+// sample as it is.
 function bytes_of(demo) {
-  const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site_dir, name)), { level: 9 }).length;
-  // The page has its script and style sheet in it.
-  const page = [`${demo}.html`, `${demo}.svg`].reduce((sum, name) => sum + gz(name), 0);
-  return { js: gz(`${demo}.js`), wasm: gz(`${demo}.wasm`), page, sample: demo === 'ostrel' ? gz('sonido.ogg') : 0 };
+  const size = (name) => fs.statSync(path.join(site_dir, name)).size;
+  const of = (suffix) => {
+    // The page has its script and style sheet in it.
+    const page = [`${demo}.html`, `${demo}.svg`].reduce((sum, name) => sum + size(name + suffix), 0);
+    return { js: size(`${demo}.js${suffix}`), wasm: size(`${demo}.wasm${suffix}`), page };
+  };
+  return { gz: of('.gz'), br: of('.br'), sample: demo === 'ostrel' ? size('sonido.ogg') : 0 };
 }
 
 (async () => {
@@ -170,13 +174,19 @@ function bytes_of(demo) {
     ['kavrin: lines/s, 1 held', (m) => m.kavrin.held.lines, (m) => ['>=', m.kavrin.held.display * 0.98]],
     ['kavrin: display frames missed while printing', (m) => m.kavrin.held.missed, () => ['<=', 0]],
     ['kavrin: page opened to first frame, median, ms', (m) => median(m.kavrin.first_frame), () => ['<=', 250]],
-    ['kavrin: JavaScript, gzip, KiB', () => kb_of(kb.js), () => ['<=', 53.4]],
-    ['kavrin: WebAssembly, gzip, KiB', () => kb_of(kb.wasm), () => ['<=', 7.0]],
-    ['kavrin: page, script, style, icon, gzip, KiB', () => kb_of(kb.page), null],
-    ['ostrel: JavaScript, gzip, KiB', () => kb_of(ob.js), () => ['<=', 33.8]],
-    ['ostrel: WebAssembly, gzip, KiB', () => kb_of(ob.wasm), () => ['<=', 7.1]],
-    ['ostrel: page, script, style, icon, gzip, KiB', () => kb_of(ob.page), null],
-    ['ostrel: sample sonido.ogg, gzip, KiB', () => kb_of(ob.sample), null],
+    ['kavrin: JavaScript, gzip, KiB', () => kb_of(kb.gz.js), () => ['<=', 53.4]],
+    ['kavrin: WebAssembly, gzip, KiB', () => kb_of(kb.gz.wasm), () => ['<=', 7.0]],
+    ['kavrin: page, script, style, icon, gzip, KiB', () => kb_of(kb.gz.page), null],
+    ['kavrin: JavaScript, Brotli, KiB', () => kb_of(kb.br.js), null],
+    ['kavrin: WebAssembly, Brotli, KiB', () => kb_of(kb.br.wasm), null],
+    ['kavrin: page, script, style, icon, Brotli, KiB', () => kb_of(kb.br.page), null],
+    ['ostrel: JavaScript, gzip, KiB', () => kb_of(ob.gz.js), () => ['<=', 33.8]],
+    ['ostrel: WebAssembly, gzip, KiB', () => kb_of(ob.gz.wasm), () => ['<=', 7.1]],
+    ['ostrel: page, script, style, icon, gzip, KiB', () => kb_of(ob.gz.page), null],
+    ['ostrel: JavaScript, Brotli, KiB', () => kb_of(ob.br.js), null],
+    ['ostrel: WebAssembly, Brotli, KiB', () => kb_of(ob.br.wasm), null],
+    ['ostrel: page, script, style, icon, Brotli, KiB', () => kb_of(ob.br.page), null],
+    ['ostrel: sample sonido.ogg, as it is, KiB', () => kb_of(ob.sample), null],
     [`ostrel: key to sound, median of ${presses}, ms`, (m) => median(m.ostrel.to_sound), () => ['<=', 50]],
     ['ostrel: key to sound, p95, ms', (m) => percentile(m.ostrel.to_sound, 95), null],
     [`ostrel: key to silence, median of ${presses}, ms`, (m) => median(m.ostrel.to_silence), null],
