@@ -11,10 +11,12 @@ command -v nginx >/dev/null || { echo "no nginx: scripts/install-deps.sh --web i
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Its workers are this user too: started by root, nginx would hand them to
-# nobody, who may not read the site's folder.
+# Started by root, nginx would hand its workers to nobody, who may not read
+# the site's folder: they stay root's.
+workers_user=
+[ "$(id -u)" != 0 ] || workers_user="user root;"
 cat >"$work/nginx.conf" <<CONF
-user $(id -un);
+$workers_user
 load_module /usr/lib/nginx/modules/ngx_http_brotli_static_module.so;
 daemon off;
 pid $work/nginx.pid;

@@ -53,6 +53,7 @@ describe('lighthouse', { skip: !browsers_to_run().some((kind) => kind.name === '
     const port = await free_port();
     nginx = spawn(path.join(project_dir, 'platforms/web/serve-with-nginx.sh'), [site_dir, String(port)],
                   { stdio: ['ignore', 'ignore', 'pipe'] });
+    process.on('exit', () => nginx.kill('SIGTERM'));
     let said = '';
     nginx.stderr.on('data', (data) => { said += data; });
     site = (name) => `http://127.0.0.1:${port}/${name}`;
