@@ -5,8 +5,8 @@
 // console.error). The page shows how far its files have loaded, the sound's
 // state once the program opens its audio, and in its status line when the
 // program has ended, with what status, or what stopped it. On a touch screen
-// the page's own controls press the program's keys, and the hint speaks of
-// taps. The program gets every key but one: F2 (Shift+F2) takes the keyboard
+// the page's own controls press the program's keys (and the page's head has
+// marked the page, for the hint of a tap). The program gets every key but one: F2 (Shift+F2) takes the keyboard
 // from the canvas or the text field on to the page's next (previous) control,
 // as Tab does elsewhere.
 'use strict';
@@ -214,9 +214,6 @@ function start_demo(program, files) {
   canvas.focus();
   leave_on_f2(canvas);
   Array.prototype.forEach.call(document.querySelectorAll('input[data-keys]'), leave_on_f2);
-  // A device whose pointer is a finger.
-  if (window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0)
-    document.documentElement.classList.add('touch-screen');
 
   // The canvas fills the screen, at its own proportions, with the window's
   // frame around it.
