@@ -233,11 +233,12 @@ function bytes_of(demo) {
     const holds = goals.every(([sense, bound], i) => value(measured[i]) === undefined ||
       (sense === '>=' ? value(measured[i]) >= bound : value(measured[i]) <= bound));
     all_hold = all_hold && holds;
+    const judged = goal && measured.some((m) => value(m) !== undefined);
     // A goal that depends on the browser is shown as the least of them.
     const bounds = goals.map(([, bound]) => +bound.toFixed(1));
     const goal_text = goal ? `${goals[0][0]} ${goals[0][0] === '>=' ? Math.max(...bounds) : Math.min(...bounds)}` : '-';
     const values = measured.map((m) => (value(m) === undefined ? '-' : value(m).toFixed(1)).padStart(9));
-    console.log(`| ${figure.padEnd(50)} | ${values.join(' | ')} | ${goal_text.padEnd(9)} | ${(goal ? (holds ? 'yes' : 'NO') : '-').padEnd(5)} |`);
+    console.log(`| ${figure.padEnd(50)} | ${values.join(' | ')} | ${goal_text.padEnd(9)} | ${(judged ? (holds ? 'yes' : 'NO') : '-').padEnd(5)} |`);
   }
   process.exitCode = short || all_hold ? 0 : 1;
 })().catch((error) => {
