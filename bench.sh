@@ -5,7 +5,8 @@
 #   ./bench.sh            the full run: 5 pairs; status 1 if a goal does not hold
 #   ./bench.sh --short    a quick run that shows it works and checks no goal
 #   ./bench.sh --only web [--short]   the web figures: both demos built for
-#                         the web, in Chromium and Firefox ESR side by side
+#                         the web, in Chromium and Firefox ESR side by side,
+#                         and Lighthouse's performance score of each page
 #                         (tests/web/bench.js)
 # Other options: --pairs N, --only kavrin|ostrel.
 set -euo pipefail

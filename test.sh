@@ -49,7 +49,14 @@ if [ "$target_suite" = node ]; then
     "$target_build" "$target"
     platforms/web/test-deps.sh
     echo "Running the browser suite for the $target programs in Chromium and Firefox ESR"
-    WEB_SITE_DIR="$target_programs/site" exec node --test tests/web/
+    export WEB_SITE_DIR="$target_programs/site"
+    # The pages' audits run alone, after the rest: the time they measure is
+    # the page's, not that of the other test files' browsers.
+    mapfile -t suite < <(find tests/web -maxdepth 1 -name '*.test.js' ! -name audits.test.js | LC_ALL=C sort)
+    status=0
+    node --test "${suite[@]}" || status=$?
+    node --test tests/web/audits.test.js || status=$?
+    exit "$status"
 fi
 
 scripts/install-deps.sh --test

@@ -90,9 +90,12 @@ for option in "$@"; do
             # suite and the benchmark (Firefox under Xvfb, where it has WebGL;
             # PulseAudio its sound device), node and npm to drive them (any
             # node of 18 or later will do, so one already there is kept), sox
-            # for the music fixtures, zip for the site's release file.
+            # for the music fixtures, zip for the site's release file, gzip
+            # and brotli for the site's compressed files, nginx and its
+            # brotli_static module to serve the site as docs/platforms.md
+            # tells, in the release's test and the pages' audits.
             packages+=(emscripten node-acorn chromium firefox-esr xvfb libgl1-mesa-dri pulseaudio
-                       sox libsox-fmt-base zip)
+                       sox libsox-fmt-base zip gzip brotli nginx libnginx-mod-http-brotli-static)
             command -v node >/dev/null || packages+=(nodejs)
             command -v npm >/dev/null || packages+=(npm)
             ;;

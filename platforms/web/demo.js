@@ -5,7 +5,10 @@
 // console.error). The page shows how far its files have loaded, the sound's
 // state once the program opens its audio, and in its status line when the
 // program has ended, with what status, or what stopped it. On a touch screen
-// the page's own controls press the program's keys.
+// the page's own controls press the program's keys (and the page's head has
+// marked the page, for the hint of a tap). The program gets every key but one: F2 (Shift+F2) takes the keyboard
+// from the canvas or the text field on to the page's next (previous) control,
+// as Tab does elsewhere.
 'use strict';
 
 // At most this many lines stay on the page; the console keeps them all.
@@ -37,6 +40,31 @@ function press_key(target, key) {
     Object.defineProperty(event, 'which', {value: key.keyCode});
     target.dispatchEvent(event);
   });
+}
+
+// The page's controls that the keyboard can reach, in the order Tab takes.
+function page_controls() {
+  return Array.prototype.filter.call(document.querySelectorAll('a[href], button, input, [tabindex]'), function (control) {
+    return !control.disabled && control.getClientRects().length > 0;
+  });
+}
+
+// The key that leaves the program, neither program's own: the keyboard moves
+// on from `control` to the next control, or with Shift the previous one
+// (from the last or the first, round to the other end).
+function leave_on_f2(control) {
+  control.addEventListener('keydown', function (event) {
+    if (event.key !== 'F2' || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    var controls = page_controls();
+    var at = controls.indexOf(control);
+    var next = controls[(at + (event.shiftKey ? controls.length - 1 : 1)) % controls.length];
+    if (next) next.focus();
+  }, true);
+  control.addEventListener('keyup', function (event) {
+    if (event.key === 'F2') event.stopImmediatePropagation();
+  }, true);
 }
 
 function start_demo(program, files) {
@@ -184,6 +212,8 @@ function start_demo(program, files) {
     event.preventDefault();
   });
   canvas.focus();
+  leave_on_f2(canvas);
+  Array.prototype.forEach.call(document.querySelectorAll('input[data-keys]'), leave_on_f2);
 
   // The canvas fills the screen, at its own proportions, with the window's
   // frame around it.
@@ -239,11 +269,13 @@ function start_demo(program, files) {
   // The sound's state, beside the canvas once the program has opened its
   // audio. The browser lets a page's audio start only after a key press or
   // a tap; each one resumes it until it runs. A resume that has not come
-  // within a second of one means no sound device.
+  // within a second of one means no sound device. A browser without Web
+  // Audio gives the program none: it runs silent.
   var sound_line = document.getElementById('sound');
   var asked_at = null;
   function sound_state(sound) {
     var context = sound.context;
+    if (!context) return 'no web audio';
     if (context.state === 'running') return sound.playing ? 'playing' : 'silent';
     if (context.state === 'closed') return 'off';
     if (asked_at === null) return 'blocked';
@@ -256,12 +288,13 @@ function start_demo(program, files) {
     blocked: 'Sound: blocked by the browser until you press a key or tap the page.',
     starting: 'Sound: starting...',
     'no device': 'Sound: none. The browser has no sound device to play to.',
+    'no web audio': 'Sound: none. This browser gives the page no Web Audio, so ' + program + ' runs silent.',
   };
   function watch_sound() {
     var shown = null;
     var resume = function () {
       var context = Module.sdl_sound().context;
-      if (context.state === 'running') return;
+      if (!context || context.state === 'running') return;
       if (asked_at === null) asked_at = performance.now();
       context.resume().catch(function () {});
     };
@@ -280,7 +313,7 @@ function start_demo(program, files) {
         shown = state;
         sound_line.hidden = false;
         sound_line.textContent = sound_texts[state];
-        sound_line.className = state.replace(' ', '-');
+        sound_line.className = state.replace(/ /g, '-');
       }
       requestAnimationFrame(update);
     })();

@@ -5,6 +5,8 @@
 # shipped: the demos' own and Emscripten's, whose runtime and C library are
 # built into the programs. Any static file server serves it, e.g.
 #   cd sdl-demos-<version>-web && python3 -m http.server
+# and one that sends the .br and .gz files beside each sends fewer bytes
+# (docs/platforms.md, platforms/web/nginx.conf).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/targets.sh

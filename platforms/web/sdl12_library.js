@@ -44,6 +44,31 @@ mergeInto(LibraryManager.library, {
     else document.title = title;
   },
 
+  // Where the browser gives the page no Web Audio there is no sound device:
+  // the mixer opens all the same, as SDL_mixer does on SDL's dummy audio
+  // driver, and no music loads, so the program runs on silent. Emscripten's
+  // own reads the missing audio context's state on the first key, and throws.
+  $autoResumeAudioContext__deps: ['$listenOnce'],
+  $autoResumeAudioContext: function (context, elements) {
+    if (!context) return;
+    (elements || [document, document.getElementById('canvas')]).forEach(function (element) {
+      if (!element) return;
+      ['keydown', 'mousedown', 'touchstart'].forEach(function (type) {
+        listenOnce(element, type, function () {
+          if (context.state === 'suspended') context.resume();
+        });
+      });
+    });
+  },
+  Mix_LoadMUS__deps: ['Mix_LoadMUS_RW', 'SDL_RWFromFile', 'SDL_FreeRW'],
+  Mix_LoadMUS: function (filename) {
+    if (!SDL.audioContext) return 0;
+    var rwops = _SDL_RWFromFile(filename);
+    var music = _Mix_LoadMUS_RW(rwops);
+    _SDL_FreeRW(rwops);
+    return music;
+  },
+
   // Emscripten's own writes "SDL_Quit called (and ignored)" on standard
   // output; SDL 1.2's writes nothing.
   SDL_Quit__deps: ['SDL_AudioQuit'],

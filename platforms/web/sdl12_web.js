@@ -103,6 +103,7 @@ function sdl12_same_bytes(a, b) {
 var sdl12_open_audio_context = SDL.openAudioContext;
 SDL.openAudioContext = function () {
   sdl12_open_audio_context.apply(SDL, arguments);
+  SDL.sdl12_audio_opened = true;
   var context = SDL.audioContext;
   if (!context || context.sdl12_decode) return;
   context.sdl12_decode = context.decodeAudioData;
@@ -134,11 +135,23 @@ Module['sdl_decode_ahead'] = function (bytes) {
   }, function () {});
 };
 
-// What the page shows of the sound: the audio context, once the program has
-// opened its audio, and whether the music plays.
+// What the page shows of the sound: the audio context (null where the
+// browser has no Web Audio), once the program has opened its audio, and
+// whether the music plays.
 Module['sdl_sound'] = function () {
-  return SDL.audioContext ? {context: SDL.audioContext, playing: !!(SDL.music.audio && !SDL.music.audio.paused)}
-                          : null;
+  return SDL.sdl12_audio_opened ? {context: SDL.audioContext || null,
+                                   playing: !!(SDL.music.audio && !SDL.music.audio.paused)}
+                                : null;
+};
+
+// Its SDL_Init listens for the page's unload, to queue SDL_QUIT for a program
+// that can no longer run: a page with an unload handler is one the browser
+// keeps out of its back and forward cache, and the handler is deprecated.
+// The program is left without it.
+var sdl12_add_window_listener = window.addEventListener;
+window.addEventListener = function (type, listener) {
+  if (type === 'unload' && listener === SDL.receiveEvent) return;
+  return sdl12_add_window_listener.apply(this, arguments);
 };
 
 // Under ASYNCIFY, a main that has given the browser its turn returns to no

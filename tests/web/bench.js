@@ -1,20 +1,23 @@
 // The web figures of ./bench.sh --only web: both demos, built for the web, in
 // each browser of the suite (headless Chromium, whose display runs at 60
-// frames a second, and Firefox ESR on a private Xvfb), each figure measured
-// in this one run, and the table of them, the browsers side by side.
+// frames a second, and Firefox ESR on a private Xvfb), and Lighthouse's
+// performance score of each page as a phone and as a desktop (in Chromium,
+// lighthouse.js), each figure measured in this one run, and the table of
+// them, the browsers side by side.
 //   node bench.js [--short]   --short: one quick round that checks no goal
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 const { site_dir, serve, browsers_to_run, launch_browser, open_demo, wait_for, wait_running } = require('./support');
 const { install_audio_tap } = require('./audio_tap');
+const { pages, form_factors, device_of, open_lighthouse } = require('./lighthouse');
 
 const short = process.argv.includes('--short');
-const settings = short ? { loads: 1, settle_s: 0.2, measure_s: 1, presses: 3 }
-                       : { loads: 5, settle_s: 1, measure_s: 5, presses: 20 };
+const settings = short ? { loads: 1, settle_s: 0.2, measure_s: 1, presses: 3, audits: 1 }
+                       : { loads: 5, settle_s: 1, measure_s: 5, presses: 20, audits: 3 };
+const least_performance = { mobile: 90, desktop: 95 };
 
 // In kavrin's page: each frame the program draws (one clear a frame), and
 // when the first one was drawn and then shown.
@@ -134,12 +137,39 @@ async function measure_ostrel(browser, server) {
   return { to_sound, to_silence };
 }
 
-// What a browser fetches for each demo, each file gzipped as a server would.
+// Lighthouse's performance score of each page on each form factor, the
+// median of its runs, out of 100.
+async function measure_performance() {
+  const lighthouse = await open_lighthouse();
+  const scores = {};
+  try {
+    for (const form_factor of form_factors) {
+      for (const page of pages) {
+        const runs = [];
+        for (let run = 0; run < settings.audits; ++run) {
+          const result = await lighthouse.audit(page, form_factor, ['performance']);
+          runs.push(result.categories.performance.score * 100);
+        }
+        scores[`${page} ${form_factor}`] = median(runs);
+      }
+    }
+  } finally {
+    await lighthouse.close();
+  }
+  return scores;
+}
+
+// What a browser fetches for each demo, each file as a server sends it from
+// the site (platforms/web/nginx.conf): its .gz or its .br beside it, the
+// sample as it is.
 function bytes_of(demo) {
-  const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site_dir, name)), { level: 9 }).length;
-  // The page has its script and style sheet in it.
-  const page = [`${demo}.html`, `${demo}.svg`].reduce((sum, name) => sum + gz(name), 0);
-  return { js: gz(`${demo}.js`), wasm: gz(`${demo}.wasm`), page, sample: demo === 'ostrel' ? gz('sonido.ogg') : 0 };
+  const size = (name) => fs.statSync(path.join(site_dir, name)).size;
+  const of = (suffix) => {
+    // The page has its script and style sheet in it.
+    const page = [`${demo}.html`, `${demo}.svg`].reduce((sum, name) => sum + size(name + suffix), 0);
+    return { js: size(`${demo}.js${suffix}`), wasm: size(`${demo}.wasm${suffix}`), page };
+  };
+  return { gz: of('.gz'), br: of('.br'), sample: demo === 'ostrel' ? size('sonido.ogg') : 0 };
 }
 
 (async () => {
@@ -154,6 +184,7 @@ function bytes_of(demo) {
       } finally {
         await browser.close();
       }
+      if (kind.name === 'chromium') measured.at(-1).performance = await measure_performance();
     }
   } finally {
     await server.close();
@@ -162,7 +193,8 @@ function bytes_of(demo) {
   const kb_of = (bytes) => bytes / 1024;
   const presses = measured[0].ostrel.to_sound.length;
   // Each row: its figure, its value in a browser's measures (or one value
-  // for all), and its goal, which must hold in every browser.
+  // for all; undefined in a browser that does not measure it), and its
+  // goal, which must hold in every browser that measures it.
   const rows = [
     ['display rate, frames/s', (m) => m.kavrin.idle.display, null],
     ['kavrin: frames drawn/s', (m) => m.kavrin.idle.drawn, (m) => ['>=', m.kavrin.idle.display * 0.98]],
@@ -170,17 +202,27 @@ function bytes_of(demo) {
     ['kavrin: lines/s, 1 held', (m) => m.kavrin.held.lines, (m) => ['>=', m.kavrin.held.display * 0.98]],
     ['kavrin: display frames missed while printing', (m) => m.kavrin.held.missed, () => ['<=', 0]],
     ['kavrin: page opened to first frame, median, ms', (m) => median(m.kavrin.first_frame), () => ['<=', 250]],
-    ['kavrin: JavaScript, gzip, KiB', () => kb_of(kb.js), () => ['<=', 53.4]],
-    ['kavrin: WebAssembly, gzip, KiB', () => kb_of(kb.wasm), () => ['<=', 7.0]],
-    ['kavrin: page, script, style, icon, gzip, KiB', () => kb_of(kb.page), null],
-    ['ostrel: JavaScript, gzip, KiB', () => kb_of(ob.js), () => ['<=', 33.8]],
-    ['ostrel: WebAssembly, gzip, KiB', () => kb_of(ob.wasm), () => ['<=', 7.1]],
-    ['ostrel: page, script, style, icon, gzip, KiB', () => kb_of(ob.page), null],
-    ['ostrel: sample sonido.ogg, gzip, KiB', () => kb_of(ob.sample), null],
+    ['kavrin: JavaScript, gzip, KiB', () => kb_of(kb.gz.js), () => ['<=', 53.4]],
+    ['kavrin: WebAssembly, gzip, KiB', () => kb_of(kb.gz.wasm), () => ['<=', 7.0]],
+    ['kavrin: page, script, style, icon, gzip, KiB', () => kb_of(kb.gz.page), null],
+    ['kavrin: JavaScript, Brotli, KiB', () => kb_of(kb.br.js), null],
+    ['kavrin: WebAssembly, Brotli, KiB', () => kb_of(kb.br.wasm), null],
+    ['kavrin: page, script, style, icon, Brotli, KiB', () => kb_of(kb.br.page), null],
+    ['ostrel: JavaScript, gzip, KiB', () => kb_of(ob.gz.js), () => ['<=', 33.8]],
+    ['ostrel: WebAssembly, gzip, KiB', () => kb_of(ob.gz.wasm), () => ['<=', 7.1]],
+    ['ostrel: page, script, style, icon, gzip, KiB', () => kb_of(ob.gz.page), null],
+    ['ostrel: JavaScript, Brotli, KiB', () => kb_of(ob.br.js), null],
+    ['ostrel: WebAssembly, Brotli, KiB', () => kb_of(ob.br.wasm), null],
+    ['ostrel: page, script, style, icon, Brotli, KiB', () => kb_of(ob.br.page), null],
+    ['ostrel: sample sonido.ogg, as it is, KiB', () => kb_of(ob.sample), null],
     [`ostrel: key to sound, median of ${presses}, ms`, (m) => median(m.ostrel.to_sound), () => ['<=', 50]],
     ['ostrel: key to sound, p95, ms', (m) => percentile(m.ostrel.to_sound, 95), null],
     [`ostrel: key to silence, median of ${presses}, ms`, (m) => median(m.ostrel.to_silence), null],
     ['ostrel: key to silence, p95, ms', (m) => percentile(m.ostrel.to_silence, 95), null],
+    ...form_factors.flatMap((form_factor) => pages.map((page) => [
+      `${path.basename(page, '.html')}: performance score, ${device_of[form_factor]}` +
+        (settings.audits > 1 ? `, median of ${settings.audits}` : ''),
+      (m) => m.performance?.[`${page} ${form_factor}`], () => ['>=', least_performance[form_factor]]])),
   ];
   let all_hold = true;
   const columns = measured.map((m) => m.name.padStart(9));
@@ -188,14 +230,15 @@ function bytes_of(demo) {
   console.log(`|${'-'.repeat(52)}|${columns.map(() => '-'.repeat(11)).join('|')}|${'-'.repeat(11)}|-------|`);
   for (const [figure, value, goal] of rows) {
     const goals = goal ? measured.map(goal) : [];
-    const holds = goals.every(([sense, bound], i) =>
-      sense === '>=' ? value(measured[i]) >= bound : value(measured[i]) <= bound);
+    const holds = goals.every(([sense, bound], i) => value(measured[i]) === undefined ||
+      (sense === '>=' ? value(measured[i]) >= bound : value(measured[i]) <= bound));
     all_hold = all_hold && holds;
+    const judged = goal && measured.some((m) => value(m) !== undefined);
     // A goal that depends on the browser is shown as the least of them.
     const bounds = goals.map(([, bound]) => +bound.toFixed(1));
     const goal_text = goal ? `${goals[0][0]} ${goals[0][0] === '>=' ? Math.max(...bounds) : Math.min(...bounds)}` : '-';
-    const values = measured.map((m) => value(m).toFixed(1).padStart(9));
-    console.log(`| ${figure.padEnd(50)} | ${values.join(' | ')} | ${goal_text.padEnd(9)} | ${(goal ? (holds ? 'yes' : 'NO') : '-').padEnd(5)} |`);
+    const values = measured.map((m) => (value(m) === undefined ? '-' : value(m).toFixed(1)).padStart(9));
+    console.log(`| ${figure.padEnd(50)} | ${values.join(' | ')} | ${goal_text.padEnd(9)} | ${(judged ? (holds ? 'yes' : 'NO') : '-').padEnd(5)} |`);
   }
   process.exitCode = short || all_hold ? 0 : 1;
 })().catch((error) => {

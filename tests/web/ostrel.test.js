@@ -229,6 +229,30 @@ for_each_browser((shared) => {
     }
   });
 
+  // In the page before its own scripts: a browser that gives pages no Web Audio.
+  function no_web_audio() {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  }
+
+  test('in a browser without Web Audio the page says so, and ostrel runs on silent through its presses', async () => {
+    shared.server.replaced.set('sonido.ogg', tune(3, 0.3));
+    const demo = await open_demo(shared.browser, shared.server, 'ostrel', [no_web_audio, say_sound_shown]);
+    const { page } = demo;
+    await wait_running(page, 'ostrel');
+    const text = 'Sound: none. This browser gives the page no Web Audio, so ostrel runs silent.';
+    await wait_for(async () => (await page.$eval('#sound', (line) => !line.hidden && line.textContent)) === text,
+                   `"${text}"`, 20, () => page.$eval('#sound', (line) => line.textContent));
+    assert.equal(await page.$eval('#sound', (line) => line.className), 'no-web-audio');
+    await page.focus('#canvas');
+    for (let press = 0; press < 3; ++press) await page.keyboard.press('KeyM');
+    // The program has read the presses: its SDL's queue is empty again.
+    await wait_for(() => page.evaluate(() => SDL.events.length === 0), 'the presses read', 20,
+                   () => page.evaluate(() => JSON.stringify(SDL.events)));
+    assert.equal(await page.$eval('#sound', (line) => line.textContent), text);
+    await expect_nothing_printed(demo);
+  });
+
   test('on a touch screen, the M below the window starts and stops the piece as the key does', async () => {
     const demo = await start_ostrel(tune(4, 1.0), { viewport: phone });
     const { page } = demo;

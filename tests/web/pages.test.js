@@ -1,16 +1,18 @@
 // The site's pages as a visitor finds them: the index leads to both demos and
 // says what each needs, each page has its title, its icon, its key hint and
 // its console, nothing the pages ask for is missing; a click gives the canvas
-// the keyboard back, the page reads on a phone, shows its loading, fills the
-// screen, and says what stopped the program when the browser or the page
-// fails it.
+// the keyboard back, a visitor with only a keyboard reaches every control and
+// leaves the program by its key, the page reads on a phone, shows its
+// loading, fills the screen, and says what stopped the program when the
+// browser or the page fails it.
 'use strict';
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { site_dir, open_demo, close_demo, wait_for, shown_lines, status_text, wait_running, for_each_browser, phone } = require('./support');
+const { site_dir, open_demo, close_demo, wait_for, shown_lines, status_text, wait_running, for_each_browser, phone,
+        with_touch_browser } = require('./support');
 
 for_each_browser((shared) => {
   // Opens a page and notes every request that failed or was refused.
@@ -86,25 +88,93 @@ for_each_browser((shared) => {
     });
   }
 
-  for (const demo_name of ['ostrel', 'kavrin']) {
-    test(`${demo_name}'s page reads on a phone: nothing wider than the screen, the text at its size`, async () => {
-      const demo = await open_demo(shared.browser, shared.server, demo_name, [], phone);
+  // The control that has the keyboard, as the table below names it.
+  const focused = (page) => page.evaluate(() => {
+    const control = document.activeElement;
+    if (control.id) return `#${control.id}`;
+    if (control.matches('nav a')) return 'the link back';
+    if (control.matches('.touch button')) return 'the M button';
+    if (control.matches('input[data-keys]')) return 'the text field';
+    return control.tagName;
+  });
+  // From the canvas, each key as a keyboard-only visitor presses it and the
+  // control that has the keyboard after it: Tab stays the program's, in the
+  // canvas and in kavrin's text field alike; F2 and Shift+F2 move on and back.
+  for (const [demo_name, steps] of [
+    ['ostrel', [['Tab', '#canvas'], ['F2', 'the M button'], ['Shift+Tab', '#canvas'], ['Shift+F2', '#fullscreen'],
+                ['Shift+Tab', 'the link back'], ['Tab', '#fullscreen'], ['Tab', '#canvas']]],
+    ['kavrin', [['Tab', '#canvas'], ['F2', 'the text field'], ['Tab', 'the text field'], ['Shift+F2', '#canvas'],
+                ['F2', 'the text field'], ['F2', 'the link back'], ['Tab', '#fullscreen'], ['Tab', '#canvas'],
+                ['Shift+Tab', '#canvas'], ['Shift+F2', '#fullscreen']]],
+  ]) {
+    test(`${demo_name}: with only a keyboard, F2 and Shift+F2 leave the program, which gets every other key, Tab too`, async () => {
+      const demo = await open_demo(shared.browser, shared.server, demo_name);
       const { page } = demo;
       await wait_running(page, demo_name);
-      const layout = await page.evaluate(() => ({
-        width: window.innerWidth, scroll: document.documentElement.scrollWidth,
-        canvas: document.getElementById('canvas').getBoundingClientRect().toJSON(),
-        output: document.getElementById('output').getBoundingClientRect().toJSON(),
-        font: parseFloat(getComputedStyle(document.body).fontSize),
-      }));
-      assert.equal(layout.width, 390, JSON.stringify(layout));
-      assert.ok(layout.scroll <= 390, JSON.stringify(layout));
-      assert.ok(layout.canvas.right <= 390 && layout.canvas.width >= 300, JSON.stringify(layout));
-      assert.ok(layout.output.right <= 390 && layout.output.top >= layout.canvas.bottom, JSON.stringify(layout));
-      assert.ok(layout.font >= 15, JSON.stringify(layout));
+      assert.equal(await focused(page), '#canvas');
+      let tabs = 0;
+      for (const [keys, after] of steps) {
+        const [key, shift] = keys.split('+').reverse();
+        if (key === 'Tab' && ['#canvas', 'the text field'].includes(await focused(page))) tabs += 1;
+        if (shift) await page.keyboard.down('ShiftLeft');
+        await page.keyboard.press(key);
+        if (shift) await page.keyboard.up('ShiftLeft');
+        assert.equal(await focused(page), after, `after ${keys}`);
+      }
+      if (demo_name === 'kavrin') {
+        // Each Tab pressed in the program reached it; no F2 did (SDL 1.2's code for F2: 283).
+        const tab_lines = async () => (await stdout_lines(page)).filter((line) => line === 'Evento KEY DOWN. Tecla=9');
+        await wait_for(async () => (await tab_lines()).length === tabs, `${tabs} Tabs reported`, 20,
+                       async () => (await stdout_lines(page)).join(' | '));
+        assert.deepEqual((await stdout_lines(page)).filter((line) => /Tecla=283\b/.test(line)), []);
+      }
+      assert.equal(await status_text(page), `${demo_name} is running.`);
       await close_demo(demo);
     });
   }
+
+  // What of the page's hints a visitor sees.
+  const hints_seen = (page) => page.$$eval('.hint', (hints) =>
+    hints.filter((hint) => hint.getClientRects().length).map((hint) => hint.innerText).join(' ').trim());
+
+  for (const demo_name of ['ostrel', 'kavrin']) {
+    test(`${demo_name}'s page reads on a phone: nothing wider than the screen, the text at its size, the status on the first screen`, async () => {
+      await with_touch_browser(shared, async (browser) => {
+        const demo = await open_demo(browser, shared.server, demo_name, [], phone);
+        const { page } = demo;
+        await wait_running(page, demo_name);
+        const layout = await page.evaluate(() => ({
+          width: window.innerWidth, scroll: document.documentElement.scrollWidth,
+          canvas: document.getElementById('canvas').getBoundingClientRect().toJSON(),
+          output: document.getElementById('output').getBoundingClientRect().toJSON(),
+          status: document.getElementById('status').getBoundingClientRect().toJSON(),
+          font: parseFloat(getComputedStyle(document.body).fontSize),
+        }));
+        assert.equal(layout.width, 390, JSON.stringify(layout));
+        assert.ok(layout.scroll <= 390, JSON.stringify(layout));
+        assert.ok(layout.canvas.right <= 390 && layout.canvas.width >= 300, JSON.stringify(layout));
+        assert.ok(layout.output.right <= 390 && layout.output.top >= layout.canvas.bottom, JSON.stringify(layout));
+        assert.ok(layout.font >= 15, JSON.stringify(layout));
+        assert.ok(layout.status.top >= 0 && layout.status.bottom <= 844, JSON.stringify(layout));
+        // The hint for a touch screen: a tap, and no click or key to leave by.
+        const hint = await hints_seen(page);
+        assert.match(hint, /^Tap /, hint);
+        assert.doesNotMatch(hint, /Click|F2/, hint);
+        await close_demo(demo);
+      });
+    });
+  }
+
+  test('with a mouse and a keyboard, the hints speak of a click and of the key that leaves the program', async () => {
+    for (const demo_name of ['ostrel', 'kavrin']) {
+      const demo = await open_demo(shared.browser, shared.server, demo_name);
+      await wait_running(demo.page, demo_name);
+      const hint = await hints_seen(demo.page);
+      assert.match(hint, /^Click the .*F2 takes the keyboard on/s, hint);
+      assert.doesNotMatch(hint, /^Tap /, hint);
+      await close_demo(demo);
+    }
+  });
 
   test('the page shows how much of the program has loaded, on a slow link', async () => {
     const size = fs.statSync(path.join(site_dir, 'kavrin.js')).size;

@@ -151,6 +151,8 @@ const browsers = [
   {
     name: 'chromium',
     keys: {},
+    // A viewport with touch (`phone`) makes its screen a touch screen.
+    touch_at_launch: false,
     // Headless, it plays to a device of its own.
     needs_sound_server: false,
     output_times: true,
@@ -179,12 +181,21 @@ const browsers = [
     // forever. The page is never asked for it.
     output_times: false,
     keys: { Enter: '\uE006', NumpadEnter: '\uE007', Space: ' ', CapsLock: null, NumLock: null, ScrollLock: null },
+    // A viewport with touch does not make its screen a touch screen, as a
+    // page sees it (its pointer coarse, its touch points): the browser is
+    // launched with one instead.
+    touch_at_launch: true,
     // In a window on the private X server, WebGL through Mesa's llvmpipe.
-    options: async ({ webgl }) => ({
+    options: async ({ webgl, touch }) => ({
       browser: 'firefox', executablePath: process.env.FIREFOX || command_path(['firefox-esr', 'firefox'], 'firefox-esr'),
       headless: false,
       env: { DISPLAY: await start_x_server() },
-      extraPrefsFirefox: webgl ? {} : { 'webgl.disabled': true },
+      extraPrefsFirefox: {
+        ...(webgl ? {} : { 'webgl.disabled': true }),
+        // A finger: a coarse pointer that cannot hover (1), five touch points.
+        ...(touch ? { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
+                      'dom.maxtouchpoints.testing.value': 5 } : {}),
+      },
     }),
   },
 ];
@@ -200,10 +211,11 @@ function browsers_to_run() {
 
 // Launches `kind`, reaching nothing on the network but this machine, with a
 // profile of its own that goes with it. sound: the private sound server, or
-// none at all.
-async function launch_browser(kind, { webgl = true, sound = true } = {}) {
+// none at all; touch: a touch screen, for a kind whose screen is one only
+// from its launch (touch_at_launch).
+async function launch_browser(kind, { webgl = true, sound = true, touch = false } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `demo-${kind.name}-`));
-  const options = await kind.options({ webgl });
+  const options = await kind.options({ webgl, touch });
   const sound_env = sound ? { PULSE_SERVER: await start_sound_server() }
                           : { PULSE_SERVER: `unix:${profile}/no-sound-server`, AUDIODEV: 'null' };
   const browser = await puppeteer.launch({
@@ -222,6 +234,18 @@ async function launch_browser(kind, { webgl = true, sound = true } = {}) {
 
 // A phone's screen: 390 pixels wide, touch, the page laid out for it.
 const phone = { width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
+
+// Runs `body` with a browser of `shared`'s kind whose screen is a phone's
+// touch screen: the shared one, or one launched for it and closed after.
+async function with_touch_browser(shared, body) {
+  if (!shared.kind.touch_at_launch) return body(shared.browser);
+  const browser = await launch_browser(shared.kind, { touch: true });
+  try {
+    return await body(browser);
+  } finally {
+    await browser.close();
+  }
+}
 
 // A key as the driver sends it to the browser (see `browsers`): null if it cannot.
 function key_of(browser, key) {
@@ -339,6 +363,6 @@ async function close_demo({ page, page_errors }) {
 }
 
 module.exports = {
-  site_dir, project_dir, serve, browsers, browsers_to_run, launch_browser, phone, key_of, open_demo, close_demo, wait_for, shown_lines,
+  site_dir, project_dir, serve, browsers, browsers_to_run, launch_browser, phone, with_touch_browser, key_of, open_demo, close_demo, wait_for, shown_lines,
   status_text, wait_running, for_each_browser,
 };
