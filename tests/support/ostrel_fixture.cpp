@@ -127,6 +127,8 @@ static bool in_timed_sleep(pid_t pid)
     return call == "35" || call == "230" || call == "23" || call == "270";
 }
 
+// A key typed by tap_key is in ostrel's connection by then: the X server has
+// answered the round trip of its release, which it read after the press.
 bool OstrelTest::wait_for_a_pass() const
 {
     unsigned long long asleep_at = 0;
