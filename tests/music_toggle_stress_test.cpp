@@ -414,12 +414,23 @@ class MusicToggleLongRunTest : public MusicToggleStressTest {};
 // program's exit, that every piece loaded was freed.
 TEST_P(MusicToggleLongRunTest, StartStopCyclesKeepMemoryFlat)
 {
-    const int cycles = GetParam().cycles;
+    const stress_case c = GetParam();
+    const int cycles = c.cycles;
+    // Vorbis may trim a piece by a few milliseconds.
+    const uint64_t piece_frames_at_least =
+        static_cast<uint64_t>(c.piece_ms) * capture_rate / 1000 * 9 / 10;
+    // The flat-out mixer can play the whole piece while this thread waits
+    // for a processor on a busy machine; the piece then ends by itself and
+    // the stop press finds nothing held and starts it again. Such a cycle
+    // says nothing of the stop, and is done again, a few times at most.
+    const int most_redone = cycles / 20;
+    int redone = 0;
     long kb_at_100 = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         first_sound = 0;
-        watch_from.store(mixed_frames.load(std::memory_order_acquire), std::memory_order_release);
+        const uint64_t start = mixed_frames.load(std::memory_order_acquire);
+        watch_from.store(start, std::memory_order_release);
         release_finished_music();
         on_key_event(m_press());
         ASSERT_TRUE(music_loaded());
@@ -428,11 +439,24 @@ TEST_P(MusicToggleLongRunTest, StartStopCyclesKeepMemoryFlat)
             ASSERT_FALSE(past(deadline)) << "the piece made no sound";
         release_finished_music();
         on_key_event(m_press());
-        ASSERT_FALSE(music_loaded());
+        const uint64_t mixed = mixed_frames.load(std::memory_order_acquire) - start;
+        if (music_loaded() && mixed >= piece_frames_at_least) {
+            ASSERT_LT(redone, most_redone)
+                << "the piece ended by itself before the stop press in " << redone + 1
+                << " cycles: this machine is too busy for the test";
+            ++redone;
+            on_key_event(m_press());
+            ASSERT_FALSE(music_loaded());
+            --cycle;
+            continue;
+        }
+        ASSERT_FALSE(music_loaded()) << mixed << " frames mixed since the start press";
         ASSERT_FALSE(Mix_PlayingMusic());
         if (cycle == 100)
             kb_at_100 = resident_kb(getpid());
     }
+    std::printf("%d cycles done again: the piece ended by itself before the stop press\n",
+                redone);
     const long kb_at_end = resident_kb(getpid());
     RecordProperty("resident_kb_at_100", std::to_string(kb_at_100));
     RecordProperty("resident_kb_at_2000", std::to_string(kb_at_end));

@@ -213,6 +213,10 @@ TEST_P(OstrelBadFileTest, PressDoesNoHarmAndAGoodFileThenPlays)
     ASSERT_TRUE(record_for(0.3));
 
     tap_key(XK_m);
+    // What follows is heard, and the good file put in place, only once ostrel
+    // has taken the press: one taken after that would open the good file,
+    // and the next press would stop it at once.
+    ASSERT_TRUE(wait_for_a_pass()) << "ostrel's loop made no pass after the press";
     switch (GetParam().expect) {
     case heard_as::nothing:
         ASSERT_TRUE(record_for(1.0));

@@ -112,6 +112,43 @@ static unsigned long long runs_of_main_thread(pid_t pid)
     return runs;
 }
 
+// Whether the thread is asleep in a timed wait, as ostrel's loop waits
+// between passes: SDL_Delay's nanosleep, or the select with which Wine sleeps.
+// Its system call's number is the first word of /proc/PID/task/PID/syscall
+// ("running" while it runs); these are amd64's, where the tests run.
+static bool in_timed_sleep(pid_t pid)
+{
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall";
+    std::ifstream in(path);
+    std::string call;
+    if (!(in >> call))
+        throw std::runtime_error("cannot read " + path);
+    return call == "35" || call == "230" || call == "23" || call == "270";
+}
+
+// A key typed by tap_key is in ostrel's connection by then: the X server has
+// answered the round trip of its release, which it read after the press.
+bool OstrelTest::wait_for_a_pass() const
+{
+    unsigned long long asleep_at = 0;
+    bool seen_asleep = false, seen_awake = false;
+    return wait_until(
+        [&] {
+            if (!seen_asleep) {
+                seen_asleep = in_timed_sleep(program.pid);
+                asleep_at = runs_of_main_thread(program.pid);
+                return false;
+            }
+            if (!seen_awake) {
+                seen_awake = runs_of_main_thread(program.pid) != asleep_at;
+                return false;
+            }
+            return in_timed_sleep(program.pid);
+        },
+        patience(20s));
+}
+
 size_t OstrelTest::press_to_stop()
 {
     key_down(XK_m);

@@ -58,6 +58,12 @@ protected:
     // run. The count of its runs is the kernel's (/proc/PID/task/PID/schedstat).
     size_t press_to_stop();
 
+    // Waits until ostrel's main thread has been seen asleep in its loop's
+    // wait, then woken, then asleep again: a whole pass of its loop, which
+    // has taken every key typed before the call, however long a loaded or
+    // emulated run kept it from its processor. False if it never was.
+    bool wait_for_a_pass() const;
+
     // After a press that stops the piece, made when the capture held
     // `at_stop` frames: records `seconds` more and checks that what was heard
     // is one play, ended within stop_allowance() of the press, then silence.
