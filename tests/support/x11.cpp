@@ -6,6 +6,7 @@
 #include "process.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -25,9 +26,13 @@ static int mapped_windows = 0;
 // handler would end the process; the asking call fails instead, and says so.
 // (XGetWindowAttributes asks twice, and a window gone between its two
 // requests is reported as a bad drawable.)
+// A window that is mapped but not yet viewable refuses the focus (BadMatch):
+// give_focus asks again until the server reports it there.
 static int on_x_error(Display *d, XErrorEvent *e)
 {
     if (e->error_code == BadWindow || e->error_code == BadDrawable)
+        return 0;
+    if (e->error_code == BadMatch && e->request_code == X_SetInputFocus)
         return 0;
     char text[256];
     XGetErrorText(d, e->error_code, text, sizeof text);
@@ -99,10 +104,10 @@ bool wait_for_no_window(std::chrono::milliseconds timeout)
 static void give_focus(Display *d, Window w, int x, int y)
 {
     XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
     wait_until(
         [&] {
+            XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+            XSync(d, False);
             Window focus;
             int revert;
             XGetInputFocus(d, &focus, &revert);
