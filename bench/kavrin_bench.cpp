@@ -46,6 +46,32 @@ static bool wait_for_line(line_reader &reader, const std::string &wanted,
                             });
 }
 
+// While 1 is held: lets the program settle, then counts its held-1 lines
+// for the measuring time, with its CPU time and the wall time they took;
+// gives the passes a second and the CPU per pass in figures (no passes: 0).
+static long count_held_passes(line_reader &reader, pid_t pid, const bench_settings &settings,
+                              kavrin_figures &figures)
+{
+    drain_lines(reader, std::chrono::duration_cast<std::chrono::milliseconds>(
+                            seconds(settings.settle_s)));
+    long passes = 0;
+    const double cpu_start = cpu_seconds(pid);
+    const auto start = bench_clock::now();
+    read_lines_until(reader, after(settings.measure_s),
+                     [&](const std::string &line, bench_clock::time_point) {
+                         passes += line == held_line;
+                         return false;
+                     });
+    const double cpu_end = cpu_seconds(pid);
+    const double wall = std::chrono::duration<double>(bench_clock::now() - start).count();
+    figures.peak_mb = static_cast<double>(status_kb(pid, "VmHWM")) / 1024.0;
+    if (passes > 0) {
+        figures.passes_per_second = static_cast<double>(passes) / wall;
+        figures.cpu_ms_per_pass = (cpu_end - cpu_start) * 1000.0 / static_cast<double>(passes);
+    }
+    return passes;
+}
+
 // Times presses of A while 1 is held, from the injection to the report's
 // arrival. In passes: the pass that reports it, and each pass whose held-1
 // line arrived first, so each that began without seeing the key.
@@ -101,24 +127,10 @@ kavrin_figures measure_kavrin(const std::string &path, const bench_settings &set
     drain_lines(reader, 200ms);
 
     key_down(XK_1);
-    drain_lines(reader, std::chrono::duration_cast<std::chrono::milliseconds>(
-                            seconds(settings.settle_s)));
-    long passes = 0;
-    const double cpu_start = cpu_seconds(program.pid);
-    const auto start = bench_clock::now();
-    read_lines_until(reader, after(settings.measure_s),
-                     [&](const std::string &line, bench_clock::time_point) {
-                         passes += line == held_line;
-                         return false;
-                     });
-    const double cpu_end = cpu_seconds(program.pid);
-    const double wall = std::chrono::duration<double>(bench_clock::now() - start).count();
-    figures.peak_mb = static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0;
+    const long passes = count_held_passes(reader, program.pid, settings, figures);
     key_up(XK_1);
     if (passes == 0)
         throw std::runtime_error(path + " printed no \"" + held_line + "\" while 1 was held");
-    figures.passes_per_second = static_cast<double>(passes) / wall;
-    figures.cpu_ms_per_pass = (cpu_end - cpu_start) * 1000.0 / static_cast<double>(passes);
     drain_lines(reader, 100ms);
 
     if (time_keys)
@@ -172,25 +184,11 @@ kavrin_figures measure_kavrin_paced(const std::string &path, const bench_setting
         desk.stop();
         throw std::runtime_error(path + " printed no \"" + held_line + "\" while 1 was held on sway");
     }
-    drain_lines(reader, std::chrono::duration_cast<std::chrono::milliseconds>(
-                            seconds(settings.settle_s)));
-    long passes = 0;
-    const double cpu_start = cpu_seconds(program.pid);
-    const auto start = bench_clock::now();
-    read_lines_until(reader, after(settings.measure_s),
-                     [&](const std::string &line, bench_clock::time_point) {
-                         passes += line == held_line;
-                         return false;
-                     });
-    const double cpu_end = cpu_seconds(program.pid);
-    const double wall = std::chrono::duration<double>(bench_clock::now() - start).count();
     kavrin_figures figures;
-    figures.peak_mb = static_cast<double>(status_kb(program.pid, "VmHWM")) / 1024.0;
+    const long passes = count_held_passes(reader, program.pid, settings, figures);
     kill_program(typing);
     desk.stop();
     if (passes == 0)
         throw std::runtime_error(path + " stopped printing \"" + held_line + "\" on sway");
-    figures.passes_per_second = static_cast<double>(passes) / wall;
-    figures.cpu_ms_per_pass = (cpu_end - cpu_start) * 1000.0 / static_cast<double>(passes);
     return figures;
 }

@@ -60,6 +60,23 @@ long differing_from(const image &committed, const image &drawn)
     return differing;
 }
 
+// Starts the desktop for a case. Gives why the case cannot run here (then it
+// skips), or else "" with failure set if sway did not start.
+std::string start_desktop(sway_desktop &desk, const std::string &dir, desktop kind,
+                          std::string &failure)
+{
+    const std::string why = skip_reason(kind);
+    if (!why.empty())
+        return why;
+    std::string said;
+    if (!desk.start(dir, kind, said)) {
+        if (said.find("refusing to start") != std::string::npos)
+            return "this sway does not run as root: " + lines_of(said).back();
+        failure = "sway did not start: " + said;
+    }
+    return "";
+}
+
 class KavrinSwayTest : public KavrinTest, public testing::WithParamInterface<desktop> {
 protected:
     sway_desktop desk;
@@ -67,15 +84,12 @@ protected:
     void SetUp() override
     {
         KavrinTest::SetUp();
-        const std::string why = skip_reason(GetParam());
+        std::string failure;
+        const std::string why = start_desktop(desk, dir, GetParam(), failure);
         if (!why.empty())
             GTEST_SKIP() << why;
-        std::string said;
-        if (!desk.start(dir, GetParam(), said)) {
-            if (said.find("refusing to start") != std::string::npos)
-                GTEST_SKIP() << "this sway does not run as root: " << lines_of(said).back();
-            FAIL() << "sway did not start: " << said;
-        }
+        if (!failure.empty())
+            FAIL() << failure;
     }
     void TearDown() override
     {
@@ -265,15 +279,12 @@ protected:
     void SetUp() override
     {
         OstrelTest::SetUp();
-        const std::string why = skip_reason(GetParam());
+        std::string failure;
+        const std::string why = start_desktop(desk, dir, GetParam(), failure);
         if (!why.empty())
             GTEST_SKIP() << why;
-        std::string said;
-        if (!desk.start(dir, GetParam(), said)) {
-            if (said.find("refusing to start") != std::string::npos)
-                GTEST_SKIP() << "this sway does not run as root: " << lines_of(said).back();
-            FAIL() << "sway did not start: " << said;
-        }
+        if (!failure.empty())
+            FAIL() << failure;
     }
     void TearDown() override
     {
