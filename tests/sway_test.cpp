@@ -60,44 +60,36 @@ long differing_from(const image &committed, const image &drawn)
     return differing;
 }
 
-// Starts the desktop for a case. Gives why the case cannot run here (then it
-// skips), or else "" with failure set if sway did not start.
-std::string start_desktop(sway_desktop &desk, const std::string &dir, desktop kind,
-                          std::string &failure)
-{
-    const std::string why = skip_reason(kind);
-    if (!why.empty())
-        return why;
-    std::string said;
-    if (!desk.start(dir, kind, said)) {
-        if (said.find("refusing to start") != std::string::npos)
-            return "this sway does not run as root: " + lines_of(said).back();
-        failure = "sway did not start: " + said;
-    }
-    return "";
-}
-
-class KavrinSwayTest : public KavrinTest, public testing::WithParamInterface<desktop> {
+// A case of the Base fixture on sway's desktop, started for it (or skipped,
+// saying why, where it cannot run here) and stopped after it.
+template <typename Base>
+class on_sway : public Base, public testing::WithParamInterface<desktop> {
 protected:
     sway_desktop desk;
 
     void SetUp() override
     {
-        KavrinTest::SetUp();
-        std::string failure;
-        const std::string why = start_desktop(desk, dir, GetParam(), failure);
+        Base::SetUp();
+        const std::string why = skip_reason(GetParam());
         if (!why.empty())
             GTEST_SKIP() << why;
-        if (!failure.empty())
-            FAIL() << failure;
+        std::string said;
+        if (!desk.start(this->dir, GetParam(), said)) {
+            if (said.find("refusing to start") != std::string::npos)
+                GTEST_SKIP() << "this sway does not run as root: " << lines_of(said).back();
+            FAIL() << "sway did not start: " << said;
+        }
     }
     void TearDown() override
     {
-        kill_program(program);
+        kill_program(this->program);
         desk.stop();
-        KavrinTest::TearDown();
+        Base::TearDown();
     }
+};
 
+class KavrinSwayTest : public on_sway<KavrinTest> {
+protected:
     // Starts kavrin in the desktop's session, as its user starts it, and
     // waits for its window at the top-left corner.
     void start_on_desktop(launch_options options = kavrin_options())
@@ -272,27 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Sway, KavrinSwayTest,
                          testing::Values(desktop::wayland_alone, desktop::with_xwayland),
                          desktop_name);
 
-class OstrelSwayTest : public OstrelTest, public testing::WithParamInterface<desktop> {
-protected:
-    sway_desktop desk;
-
-    void SetUp() override
-    {
-        OstrelTest::SetUp();
-        std::string failure;
-        const std::string why = start_desktop(desk, dir, GetParam(), failure);
-        if (!why.empty())
-            GTEST_SKIP() << why;
-        if (!failure.empty())
-            FAIL() << failure;
-    }
-    void TearDown() override
-    {
-        kill_program(program);
-        desk.stop();
-        OstrelTest::TearDown();
-    }
-};
+class OstrelSwayTest : public on_sway<OstrelTest> {};
 
 // M starts the music and M stops it before its end; closed by the
 // compositor, ostrel ends with 0 and says nothing.
