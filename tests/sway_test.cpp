@@ -41,7 +41,7 @@ std::string expected_shell()
 // driver.
 std::string skip_reason(desktop kind)
 {
-    const std::string why = sway_desktop::cannot_run();
+    std::string why = sway_desktop::cannot_run();
     if (why.empty() && kind == desktop::wayland_alone && !on_sdl12_compat())
         return "classic SDL 1.2 has no Wayland video driver; run on sdl12-compat";
     return why;

@@ -17,7 +17,9 @@ public:
     virtual_pointer() = default;
     virtual_pointer(const virtual_pointer &) = delete;
     virtual_pointer &operator=(const virtual_pointer &) = delete;
-    ~virtual_pointer();
+    // Closes the connection, where this build has one (and then it is not
+    // trivial, whatever the build without libwayland-client makes of it).
+    ~virtual_pointer(); // NOLINT(performance-trivially-destructible)
 
     // Adds the pointer to the default seat of the compositor on the socket
     // `socket_path`, whose layout is width x height; false, with why in
@@ -34,8 +36,11 @@ public:
 private:
     bool send_frame();
 
-    wl_display *display = nullptr;
-    wl_proxy *manager = nullptr, *pointer = nullptr;
-    int width = 0, height = 0;
-    unsigned int time = 0;
+    // Unused where the build has no libwayland-client.
+    [[maybe_unused]] wl_display *display = nullptr;
+    [[maybe_unused]] wl_proxy *manager = nullptr;
+    [[maybe_unused]] wl_proxy *pointer = nullptr;
+    [[maybe_unused]] int width = 0;
+    [[maybe_unused]] int height = 0;
+    [[maybe_unused]] unsigned int time = 0;
 };
