@@ -168,7 +168,7 @@ TEST_P(KavrinSwayTest, HeldOneIsReportedAtMostOncePerFrame)
     double held_for = 0;
     for (int attempt = 0; attempt < 5 && count_of(up_line(49)) == 0; ++attempt) {
         const size_t before = count_of(held_line);
-        const auto started = std::chrono::steady_clock::now() + 100ms;
+        const auto started = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         ASSERT_TRUE(desk.type({"-s", "100", "-P", "1", "-s", "1000", "-p", "1"}));
         held_for = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         wait_until([&] { return count_of(up_line(49)) > 0; }, patience(2s));
