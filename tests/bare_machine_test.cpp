@@ -6,8 +6,9 @@
 // starts run.sh there through the launcher it was built with
 // (scripts/ci/in-bare-root.sh) and drives the window from here.
 //
-// BARE_PROJECT is the clone's folder as this machine sees it, inside the copy
-// of the root; scripts/ci/bare-machine.sh sets it. Not part of the suite.
+// BARE_ROOT is the copy of the root and BARE_PROJECT the clone's folder in it,
+// as this machine sees them; scripts/ci/bare-machine.sh sets both. Not part
+// of the suite.
 #include "pcm.h"
 #include "process.h"
 #include "end_to_end_test.h"
@@ -18,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -51,16 +55,57 @@ std::vector<std::string> steps_of(const std::string &console)
     return steps;
 }
 
+// The process that holds the record lock on FILE, as apt and dpkg take
+// theirs; -1 while none does.
+pid_t lock_holder(const std::string &file)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (fd >= 0)
+        close(fd);
+    return held ? lock.l_pid : -1;
+}
+
+// A process that holds the record lock on FILE for `how_long`, as the apt-get
+// update of a desktop's daily update holds the lock of apt's lists: `sleep`,
+// which keeps the lock its child side took before it started. Returns once
+// the lock is held; -1 if it never was.
+pid_t hold_lock(const std::string &file, std::chrono::seconds how_long)
+{
+    pid_t pid = start_process({"sleep", std::to_string(how_long.count())}, SIGKILL, [&] {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0640);
+        if (fd < 0 || lockf(fd, F_LOCK, 0) != 0)
+            _exit(126);
+    });
+    if (!wait_until([&] { return lock_holder(file) == pid || !still_runs(pid); }, 10s) ||
+        lock_holder(file) != pid)
+        end_process(pid, SIGKILL);
+    return pid;
+}
+
 class BareMachineTest : public EndToEndTest {
 protected:
-    std::string project;
+    std::string root, project;
+    pid_t lists_lock_holder = -1;
 
     void SetUp() override
     {
+        const char *root_copy = getenv("BARE_ROOT");
         const char *clone = getenv("BARE_PROJECT");
+        ASSERT_NE(root_copy, nullptr) << "set BARE_ROOT to the copy of the bare root";
         ASSERT_NE(clone, nullptr) << "set BARE_PROJECT to the clone's folder in the bare root";
+        root = root_copy;
         project = clone;
         EndToEndTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        end_process(lists_lock_holder, SIGKILL);
+        EndToEndTest::TearDown();
     }
 
     std::string output() const
@@ -94,14 +139,19 @@ protected:
     }
 };
 
-// On the bare machine, kavrin's run installs the build's packages (their
-// names once), configures, builds and starts kavrin, and Escape ends it with
-// 0. ostrel's run then finds the packages there and installs nothing; it
+// On the bare machine, while another apt holds the lock of apt's lists for
+// 25 s, kavrin's run says it waits for that lock and who holds it, then
+// installs the build's packages (their names once), configures, builds and
+// starts kavrin, and Escape ends it with 0. ostrel's run then finds the packages there and installs nothing; it
 // plays the sample beside it on M, and closing its window ends it with 0.
 // What apt, dpkg, CMake and the compiler printed is in the log, not on the
 // console.
 TEST_F(BareMachineTest, RunShInstallsBuildsAndStartsEachProgram)
 {
+    lists_lock_holder = hold_lock(root + "/var/lib/apt/lists/lock", 25s);
+    ASSERT_GT(lists_lock_holder, 0) << "could not hold the lock of the root's apt lists";
+    const std::string waiting = "Waiting for apt's lock /var/lib/apt/lists/lock, held by process " +
+                                std::to_string(lists_lock_holder) + " (sleep): ";
     ASSERT_NO_FATAL_FAILURE(start_run_sh("kavrin", {}));
     EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, 5s))
         << "the title is \"" << window_title(window) << "\"";
@@ -110,15 +160,16 @@ TEST_F(BareMachineTest, RunShInstallsBuildsAndStartsEachProgram)
     EXPECT_EQ(read_file(program.stderr_path), "Escape pulsado... saliendo\n") << output();
 
     const std::vector<std::string> steps = steps_of(read_file(program.stdout_path));
-    ASSERT_GE(steps.size(), 5u) << output();
-    EXPECT_EQ(steps[0], "Updating the list of Debian packages");
-    EXPECT_EQ(steps[1].rfind("Installing Debian packages: ", 0), 0u) << steps[1];
-    EXPECT_NE(steps[1].find(" libsdl1.2-dev "), std::string::npos) << steps[1];
-    EXPECT_EQ(std::vector<std::string>(steps.begin() + 2, steps.begin() + 5),
+    ASSERT_GE(steps.size(), 6u) << output();
+    EXPECT_EQ(steps[0].rfind(waiting, 0), 0u) << steps[0];
+    EXPECT_EQ(steps[1], "Updating the list of Debian packages");
+    EXPECT_EQ(steps[2].rfind("Installing Debian packages: ", 0), 0u) << steps[2];
+    EXPECT_NE(steps[2].find(" libsdl1.2-dev "), std::string::npos) << steps[2];
+    EXPECT_EQ(std::vector<std::string>(steps.begin() + 3, steps.begin() + 6),
               (std::vector<std::string>{"Configuring the build in build/", "Building kavrin",
                                         "Starting kavrin"}));
     // Then kavrin's own reports, and nothing of the steps' output.
-    for (size_t i = 5; i < steps.size(); ++i)
+    for (size_t i = 6; i < steps.size(); ++i)
         EXPECT_EQ(steps[i].rfind("Evento ", 0), 0u) << "not kavrin's: " << steps[i];
     const std::string log = read_file(project + "/build/run.log");
     EXPECT_NE(log.find("Setting up libsdl1.2-dev"), std::string::npos) << "dpkg's output is not in the log";

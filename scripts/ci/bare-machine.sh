@@ -7,12 +7,13 @@
 # program. The X server stays outside: Debian's xvfb would bring libgl1 into
 # the root.
 #  - In a fresh copy of the root, a fresh clone of this commit, the user's, in
-#    a folder of their home whose name has a space: as the user, its ./run.sh
-#    kavrin installs, builds and opens the window, and Escape ends it; its
-#    ./run.sh ostrel plays the sample, and closing the window ends it
-#    (tests/bare_machine_test). On a release other than this machine's, the
-#    clone's ./test.sh then runs the whole suite there as the user, on the
-#    release's own SDL 1.2, with X servers of its own in the root.
+#    a folder of their home whose name has a space: as the user, while
+#    another process holds the lock of apt's lists for 25 s, its ./run.sh
+#    kavrin waits for it, installs, builds and opens the window, and Escape
+#    ends it; its ./run.sh ostrel plays the sample, and closing the window
+#    ends it (tests/bare_machine_test). The clone's ./test.sh then runs the
+#    whole suite there as the user, on the release's own SDL 1.2, with X
+#    servers of its own in the root.
 #  - In another fresh copy, the Debian package of this machine's row in
 #    targets.txt (the one the test build makes), made here, installed by the
 #    administrator with apt and nothing else, its programs started by the
@@ -45,7 +46,6 @@ deb=$(release_file "$own_target")
 # The tests, from the one test build.
 step "Building the tests in $test_build_folder/" "The log says what CMake or the compiler found." \
     test_build bare_machine_test installed_test
-own_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 # One release's bare machines, in build/bare/machine-RELEASE/, their steps
 # logged in build/bare/ci-bare-machine-RELEASE.log. Every part runs, whatever
@@ -81,14 +81,12 @@ check_release() {
         as_root cp "$machine/run$clone/build/run.log" "$build/bare-run-$release.log" 2>/dev/null &&
             echo "run.sh's log on the bare $release machine: $build/bare-run-$release.log"
     fi
-    if [ "$release" != "$own_release" ]; then
-        echo "The same clone's ./test.sh on the bare $release machine"
-        if ! as_root env BARE_ROOT="$machine/run" BARE_USER="$bare_user" BARE_OWN_X=1 \
-            TEST_JOBS="${TEST_JOBS:-$(nproc)}" scripts/ci/in-bare-root.sh sh -c 'cd "$1" && ./test.sh' sh "$clone"; then
-            status=1
-            as_root cp "$machine/run$clone/build/install-deps.log" "$build/bare-install-deps-$release.log" \
-                2>/dev/null || true
-        fi
+    echo "The same clone's ./test.sh on the bare $release machine"
+    if ! as_root env BARE_ROOT="$machine/run" BARE_USER="$bare_user" BARE_OWN_X=1 \
+        TEST_JOBS="${TEST_JOBS:-$(nproc)}" scripts/ci/in-bare-root.sh sh -c 'cd "$1" && ./test.sh' sh "$clone"; then
+        status=1
+        as_root cp "$machine/run$clone/build/install-deps.log" "$build/bare-install-deps-$release.log" \
+            2>/dev/null || true
     fi
     users_home "$machine/run" "$home" || status=1
 
