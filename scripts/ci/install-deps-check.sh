@@ -11,7 +11,10 @@
 #    lists for 25 s, as an apt-get update does (an fcntl lock), then dpkg's
 #    for 10 s: scripts/install-deps.sh says that it waits for that lock and
 #    who holds it, then installs the packages; and held past the wait's
-#    bound, it says so and ends with 75.
+#    bound, it says so and ends with 75;
+#  - the same user, the mirror out of reach and no list of packages yet:
+#    the install fails with apt's status, 100, naming what the update could
+#    not fetch and the network.
 # Prints each case's result and "N passed, N failed". Runs as root (through
 # sudo for a user), as scripts/ci/in-bare-root.sh does.
 set -euo pipefail
@@ -151,6 +154,24 @@ check "what run.sh needs is installed" installed cmake g++ libsdl1.2-dev libglu1
 check "dpkg's lock held for 10 s" lock_case /var/lib/dpkg/lock-frontend 10 0 \
     '^Installing Debian packages: mmdebstrap$' scripts/install-deps.sh --bare
 check "mmdebstrap is installed" installed mmdebstrap
+
+# The mirror out of reach, as on a machine offline, with no list of packages
+# yet: apt's update fetches nothing, and warns only; the install that finds
+# no package then fails, naming what the update could not fetch, and the
+# network.
+offline_case() {
+    local status=0 out=$build/ben.out
+    in_root sh -c 'rm -rf /var/lib/apt/lists/* &&
+        sed -i "s|^URIs: .*|URIs: http://127.0.0.1:9/debian|" /etc/apt/sources.list.d/debian.sources'
+    as_user ben scripts/install-deps.sh --test || status=$?
+    [ "$status" -eq 100 ] || { echo "status $status, not 100"; cat "$out"; return 1; }
+    # shellcheck disable=SC2015 # all of them hold, or the output is shown
+    grep -qE '^Failed \(status 100\): Installing Debian packages: ' "$out" &&
+        grep -qE '^The Debian mirror could not be reached: .*Could not connect to 127\.0\.0\.1:9.*; so apt has no list of the packages\.$' "$out" &&
+        grep -qxF 'Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again.' "$out" ||
+        { cat "$out"; return 1; }
+}
+check "the mirror out of reach" offline_case
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
