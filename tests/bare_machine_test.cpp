@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <optional>
 #include <unistd.h>
 
@@ -122,7 +123,8 @@ protected:
         options.args = {name};
         options.cwd = project;
         program = launch(project + "/run.sh", dir, options);
-        const auto deadline = std::chrono::steady_clock::now() + first_run_time;
+        const auto started = std::chrono::steady_clock::now();
+        const auto deadline = started + first_run_time;
         std::optional<int> status;
         window = no_window;
         while (window == no_window && !status && std::chrono::steady_clock::now() < deadline) {
@@ -134,6 +136,8 @@ protected:
             << "./run.sh " << name << " opened no window: "
             << (status ? "it ended with status " + std::to_string(*status) : std::string("timed out"))
             << output();
+        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        std::cout << "./run.sh " << name << " opened its window after " << took.count() << " s" << std::endl;
         ASSERT_TRUE(program_on_asked_runtime(program.pid));
         focus_window(window);
     }
