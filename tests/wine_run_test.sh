@@ -4,7 +4,8 @@
 # (DEMO_LAUNCHER, run on DEMO_PROGRAMS_DIR's kavrin.exe) with TMPDIR naming a
 # folder on a filesystem of its own (a tmpfs, as /tmp often is, or a user's
 # own one from libpam-tmpdir, while the cached prefix is on disk), where no
-# prefix can be made for the run at all, and ended by a signal. After each run
+# prefix can be made for the run at all, and ended by a signal; and from a
+# folder whose name is not ASCII, in the POSIX locale. After each run
 # nothing of it may be left, in the temporary folder or beside the prefix it
 # started from. Each case runs in a mount namespace of its own (unshare
 # --mount), with its own tmpfs; the programs run against the tests' own X
@@ -17,9 +18,10 @@ base=${WINE_BASE_PREFIX:-$("$(dirname "$(realpath "$0")")/../platforms/windows/w
 cache=${base%/*}
 
 # Root may mount in a mount namespace of its own; anyone else, as root of a
-# user namespace of their own.
+# user namespace of their own, where the user's cache is still theirs: Mesa
+# would look for its cache in the home of root, whom they are there.
 unshare=(unshare --mount)
-[ "$(id -u)" = 0 ] || unshare=(unshare --map-root-user --mount)
+[ "$(id -u)" = 0 ] || unshare=(env XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}" unshare --map-root-user --mount)
 
 failures=0
 check() { # check NAME COMMAND...: runs a case, says how it went
@@ -36,14 +38,16 @@ check() { # check NAME COMMAND...: runs a case, says how it went
 
 # In a new mount namespace: a fresh tmpfs on SCRATCH/tmp, TMPDIR pointing into
 # it, then the case's own mounts (ro-tmp: that tmpfs is read-only; ro-cache:
-# the cached prefix's folder is read-only), then the command.
+# the cached prefix's folder is read-only; each by a read-only remount of the
+# mount alone, which a user namespace allows where a remount of the tmpfs
+# itself is refused), then the command.
 in_namespace() { # in_namespace SCRATCH MOUNTS COMMAND...
     "${unshare[@]}" bash -euc '
         scratch=$1 mounts=$2 cache=$3
         shift 3
         mkdir -p "$scratch/tmp"
         mount -t tmpfs -o mode=1777 tmpfs "$scratch/tmp"
-        case "$mounts" in *ro-tmp*) mount -o remount,ro "$scratch/tmp" ;; esac
+        case "$mounts" in *ro-tmp*) mount -o remount,bind,ro "$scratch/tmp" ;; esac
         case "$mounts" in
             *ro-cache*) mount --bind "$cache" "$cache" && mount -o remount,bind,ro "$cache" ;;
         esac
@@ -79,6 +83,15 @@ programs_run() { # programs_run MOUNTS
             "$3" --gtest_filter="*ClosingTheWindowEndsWithStatusZero/disk" &&
             "$4" --gtest_filter="Programs/SignalTest.*SIGINT" &&
             nothing_left' programs-run "$kavrin_test" "$ostrel_test" "$ostrel_sound_path_test" "$signals_test"
+}
+
+# From a folder whose name is not ASCII, in the POSIX locale (a login with no
+# LANG), kavrin runs as from any other.
+outside_ascii() {
+    local folder="$scratch/programas ñandú"
+    mkdir -p "$folder/kavrin" && cp "$DEMO_PROGRAMS_DIR"/kavrin/*.exe "$DEMO_PROGRAMS_DIR"/kavrin/*.dll "$folder/kavrin/" &&
+        in_namespace "$scratch" "" env -u LANG -u LANGUAGE LC_ALL=C DEMO_PROGRAMS_DIR="$folder" bash -c '
+            "$1" --gtest_filter=KavrinTest.KeysAreReportedInOrder && nothing_left' outside-ascii "$kavrin_test"
 }
 
 # The launcher ends by the signal: at WHEN "started", while its program (Wine's
@@ -128,6 +141,7 @@ launcher_refuses() { # launcher_refuses MOUNTS BASE REASON
 # read-only too, it is copied into the temporary folder.
 check tmp-on-its-own-filesystem programs_run ""
 check tmp-elsewhere-and-cache-read-only programs_run ro-cache
+check folder-outside-ascii-in-the-posix-locale outside_ascii
 check base-is-no-prefix launcher_refuses "" "$scratch/no-prefix" "is not a Wine prefix"
 check nowhere-to-make-it launcher_refuses ro-tmp,ro-cache "$base" \
     "cannot make a Wine prefix for this run"

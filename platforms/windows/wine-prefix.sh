@@ -5,6 +5,7 @@
 # copy of it); building and packaging them do not.
 set -euo pipefail
 . "$(dirname "$(realpath "$0")")/../../scripts/lib/cache.sh"
+. "$(dirname "$(realpath "$0")")/wine-locale.sh"
 
 wine=/usr/lib/wine/wine64
 # Set-up is told not to install Mono and Gecko, which nothing here needs; the

@@ -72,6 +72,7 @@ unset TMPDIR
 # Wine's own messages stay out of the program's; Mono and Gecko, which the
 # prefix was made without, are not asked for.
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$(dirname "$(realpath "$0")")/wine-locale.sh"
 # The clean-up waits for the program in a session of its own, so that it
 # outlives whatever ends the program's process group with it.
 setsid -f bash -c '
