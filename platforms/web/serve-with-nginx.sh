@@ -7,7 +7,9 @@ set -euo pipefail
 site=$(realpath "${1:?usage: platforms/web/serve-with-nginx.sh SITE PORT}")
 port=${2:?usage: platforms/web/serve-with-nginx.sh SITE PORT}
 settings=$(realpath "$(dirname "$0")/nginx.conf")
-command -v nginx >/dev/null || { echo "no nginx: scripts/install-deps.sh --web installs it" >&2; exit 2; }
+# Debian's nginx is in /usr/sbin, which a user's PATH leaves out.
+nginx=$(PATH=$PATH:/usr/sbin command -v nginx) ||
+    { echo "no nginx: scripts/install-deps.sh --web installs it" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +39,9 @@ http {
     }
 }
 CONF
-nginx -p "$work" -c "$work/nginx.conf" &
+# Its log on standard error from the start (-e): a user may not open the
+# default one in /var/log/nginx.
+"$nginx" -p "$work" -e stderr -c "$work/nginx.conf" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" || true; rm -rf "$work"' EXIT
 trap 'exit 143' TERM
