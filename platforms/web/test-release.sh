@@ -65,7 +65,8 @@ wait "$server" || true
 log=$unpacked.nginx.log
 trap '[ -z "$server" ] || kill "$server"; rm -rf "$unpacked" "$log"' EXIT
 port=$(free_port)
-platforms/web/serve-with-nginx.sh "$site" "$port" >"$log" 2>&1 &
+# With a user's PATH, which has no /usr/sbin, where Debian's nginx is.
+env PATH=/usr/local/bin:/usr/bin:/bin platforms/web/serve-with-nginx.sh "$site" "$port" >"$log" 2>&1 &
 server=$!
 wait_for_server "$port" || { tail -20 "$log" >&2; exit 1; }
 python3 - "$site" "$port" "${compressed[@]}" <<'PY'
