@@ -17,11 +17,11 @@ launcher=("${DEMO_LAUNCHER:?DEMO_LAUNCHER names the Wine launcher}")
 base=${WINE_BASE_PREFIX:-$("$(dirname "$(realpath "$0")")/../platforms/windows/wine-prefix.sh")}
 cache=${base%/*}
 
-# Root may mount in a mount namespace of its own; anyone else, as root of a
-# user namespace of their own, where the user's cache is still theirs: Mesa
-# would look for its cache in the home of root, whom they are there.
-unshare=(unshare --mount)
-[ "$(id -u)" = 0 ] || unshare=(env XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}" unshare --map-root-user --mount)
+# The mounts are made as root of a user namespace of its own, as anyone may,
+# root or not, so that the cases run as a user's do; there the user's cache
+# is still theirs (Mesa would look for its cache in the home of root, whom
+# they are there).
+unshare=(env XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}" unshare --map-root-user --mount)
 
 failures=0
 check() { # check NAME COMMAND...: runs a case, says how it went
