@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -70,13 +71,13 @@ pid_t lock_holder(const std::string &file)
     return held ? lock.l_pid : -1;
 }
 
-// A process that holds the record lock on FILE for `how_long`, as the apt-get
-// update of a desktop's daily update holds the lock of apt's lists: `sleep`,
-// which keeps the lock its child side took before it started. Returns once
-// the lock is held; -1 if it never was.
-pid_t hold_lock(const std::string &file, std::chrono::seconds how_long)
+// A process that holds the record lock on FILE until it is ended, as the
+// apt-get update of a desktop's daily update holds the lock of apt's lists:
+// `sleep`, which keeps the lock its child side took before it started.
+// Returns once the lock is held; -1 if it never was.
+pid_t hold_lock(const std::string &file)
 {
-    pid_t pid = start_process({"sleep", std::to_string(how_long.count())}, SIGKILL, [&] {
+    pid_t pid = start_process({"sleep", "3600"}, SIGKILL, [&] {
         const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0640);
         if (fd < 0 || lockf(fd, F_LOCK, 0) != 0)
             _exit(126);
@@ -117,8 +118,9 @@ protected:
 
     // Starts ./run.sh NAME in the clone's folder and waits for the program's
     // window, for as long as installing and building may take, unless run.sh
-    // ends first.
-    void start_run_sh(const std::string &name, launch_options options)
+    // ends first; `meanwhile` runs about once a second while it waits.
+    void start_run_sh(const std::string &name, launch_options options,
+                      const std::function<void()> &meanwhile = {})
     {
         options.args = {name};
         options.cwd = project;
@@ -129,6 +131,8 @@ protected:
         window = no_window;
         while (window == no_window && !status && std::chrono::steady_clock::now() < deadline) {
             window = wait_for_window(1s);
+            if (meanwhile)
+                meanwhile();
             if (window == no_window)
                 status = wait_exit(program, 0ms);
         }
@@ -143,8 +147,8 @@ protected:
     }
 };
 
-// On the bare machine, while another apt holds the lock of apt's lists for
-// 25 s, kavrin's run says it waits for that lock and who holds it, then
+// On the bare machine, while another apt holds the lock of apt's lists (for
+// 25 s), kavrin's run says it waits for that lock and who holds it, then
 // installs the build's packages (their names once), configures, builds and
 // starts kavrin, and Escape ends it with 0. ostrel's run then finds the packages there and installs nothing; it
 // plays the sample beside it on M, and closing its window ends it with 0.
@@ -152,11 +156,21 @@ protected:
 // console.
 TEST_F(BareMachineTest, RunShInstallsBuildsAndStartsEachProgram)
 {
-    lists_lock_holder = hold_lock(root + "/var/lib/apt/lists/lock", 25s);
+    lists_lock_holder = hold_lock(root + "/var/lib/apt/lists/lock");
     ASSERT_GT(lists_lock_holder, 0) << "could not hold the lock of the root's apt lists";
     const std::string waiting = "Waiting for apt's lock /var/lib/apt/lists/lock, held by process " +
                                 std::to_string(lists_lock_holder) + " (sleep): ";
-    ASSERT_NO_FATAL_FAILURE(start_run_sh("kavrin", {}));
+    // Held for 25 s, and until run.sh has said that it waits, however long
+    // a loaded machine takes it to get there; let go after two minutes in
+    // any case, so that a run.sh that never says so is not kept waiting.
+    const auto held_since = std::chrono::steady_clock::now();
+    const auto let_go_when_waited_for = [&] {
+        const auto held = std::chrono::steady_clock::now() - held_since;
+        if (lists_lock_holder > 0 &&
+            ((held >= 25s && read_file(program.stdout_path).find(waiting) != std::string::npos) || held >= 2min))
+            end_process(lists_lock_holder, SIGKILL);
+    };
+    ASSERT_NO_FATAL_FAILURE(start_run_sh("kavrin", {}, let_go_when_waited_for));
     EXPECT_TRUE(wait_until([&] { return window_title(window) == "SDL"; }, 5s))
         << "the title is \"" << window_title(window) << "\"";
     tap_key(XK_Escape);
