@@ -18,7 +18,7 @@ zip=${2:-$(release_file "$target")} || exit
 
 unpacked=$(mktemp -d)
 server=
-trap '[ -z "$server" ] || kill "$server"; rm -rf "$unpacked"' EXIT
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
 site=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
 compressed=(index.html demo.css ostrel.svg kavrin.svg ostrel.html kavrin.html ostrel.js ostrel.wasm kavrin.js kavrin.wasm)
@@ -63,7 +63,7 @@ kill "$server"
 wait "$server" || true
 
 log=$unpacked.nginx.log
-trap '[ -z "$server" ] || kill "$server"; rm -rf "$unpacked" "$log"' EXIT
+trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$unpacked" "$log"' EXIT
 port=$(free_port)
 # With a user's PATH, which has no /usr/sbin, where Debian's nginx is.
 env PATH=/usr/local/bin:/usr/bin:/bin platforms/web/serve-with-nginx.sh "$site" "$port" >"$log" 2>&1 &
