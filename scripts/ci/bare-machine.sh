@@ -9,9 +9,9 @@
 #  - In a fresh copy of the root, a fresh clone of this commit, the user's, in
 #    a folder of their home whose name has a space: as the user, while
 #    another process holds the lock of apt's lists (25 s at the least), its
-#    ./run.sh kavrin waits for it, installs, builds and opens the window, and Escape
-#    ends it; its ./run.sh ostrel plays the sample, and closing the window
-#    ends it (tests/bare_machine_test). The clone's ./test.sh then runs the
+#    ./run.sh kavrin waits for it, installs, builds and opens the window,
+#    and Escape ends it; its ./run.sh ostrel plays the sample, and closing
+#    the window ends it (tests/bare_machine_test). The clone's ./test.sh then runs the
 #    whole suite there as the user, on the release's own SDL 1.2, with X
 #    servers of its own in the root.
 #  - In another fresh copy, the Debian package of this machine's row in
