@@ -140,18 +140,20 @@ protected:
             << "./run.sh " << name << " opened no window: "
             << (status ? "it ended with status " + std::to_string(*status) : std::string("timed out"))
             << output();
-        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-        std::cout << "./run.sh " << name << " opened its window after " << took.count() << " s" << std::endl;
+        const auto took = std::chrono::steady_clock::now() - started;
+        std::cout << "./run.sh " << name << " opened its window after "
+                  << std::chrono::duration_cast<std::chrono::seconds>(took).count() << " s" << std::endl;
         ASSERT_TRUE(program_on_asked_runtime(program.pid));
         focus_window(window);
     }
 };
 
-// On the bare machine, while another apt holds the lock of apt's lists (for
-// 25 s), kavrin's run says it waits for that lock and who holds it, then
-// installs the build's packages (their names once), configures, builds and
-// starts kavrin, and Escape ends it with 0. ostrel's run then finds the packages there and installs nothing; it
-// plays the sample beside it on M, and closing its window ends it with 0.
+// On the bare machine, while another apt holds the lock of apt's lists,
+// kavrin's run says it waits for that lock and who holds it, then installs
+// the build's packages (their names once), configures, builds and starts
+// kavrin, and Escape ends it with 0. ostrel's run then finds the packages
+// there and installs nothing; it plays the sample beside it on M, and
+// closing its window ends it with 0.
 // What apt, dpkg, CMake and the compiler printed is in the log, not on the
 // console.
 TEST_F(BareMachineTest, RunShInstallsBuildsAndStartsEachProgram)

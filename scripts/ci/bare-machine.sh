@@ -11,9 +11,9 @@
 #    another process holds the lock of apt's lists (25 s at the least), its
 #    ./run.sh kavrin waits for it, installs, builds and opens the window,
 #    and Escape ends it; its ./run.sh ostrel plays the sample, and closing
-#    the window ends it (tests/bare_machine_test). The clone's ./test.sh then runs the
-#    whole suite there as the user, on the release's own SDL 1.2, with X
-#    servers of its own in the root.
+#    the window ends it (tests/bare_machine_test). The clone's ./test.sh
+#    then runs the whole suite there as the user, on the release's own SDL
+#    1.2, with X servers of its own in the root.
 #  - In another fresh copy, the Debian package of this machine's row in
 #    targets.txt (the one the test build makes), made here, installed by the
 #    administrator with apt and nothing else, its programs started by the
