@@ -35,7 +35,7 @@ scripts/install-deps.sh --test --package --bare
 
 build=$(build_dir bare)
 steps_log "$build/ci-bare-machine.log"
-clean_machines() { as_root rm -rf "$build"/machine-*; }
+clean_machines() { local machine; for machine in "$build"/machine-*; do [ ! -e "$machine" ] || bare_machine_remove "$machine"; done; }
 clean_machines
 trap clean_machines EXIT
 
@@ -101,7 +101,7 @@ check_release() {
     as_root env "${tests_env[@]}" "${user_env[@]}" BARE_ROOT="$machine/deb" INSTALLED_ROOT="$machine/deb" \
         INSTALLED_PREFIX=/usr "$test_build_dir/tests/installed_test" || status=1
     users_home "$machine/deb" "$home" || status=1
-    as_root rm -rf "$machine"
+    bare_machine_remove "$machine"
     return "$status"
 }
 

@@ -21,7 +21,7 @@ releases=("${@:-trixie}")
 scripts/install-deps.sh --bare
 
 build=$(build_dir bare-package)
-clean_machines() { as_root rm -rf "$build"/machine-*; }
+clean_machines() { local machine; for machine in "$build"/machine-*; do [ ! -e "$machine" ] || bare_machine_remove "$machine"; done; }
 clean_machines
 trap clean_machines EXIT
 mkdir -p "$build"
@@ -76,11 +76,11 @@ for release in "${releases[@]}"; do
         sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y git' >>"$log" 2>&1; then
         status=1
         echo "On $release: git could not be installed; apt's output is in $log" >&2
-        as_root rm -rf "$machine"
+        bare_machine_remove "$machine"
         continue
     fi
     package_in "$clone" "a clone" sh -c 'cd "$1" && ./package.sh amd64' - "$clone"
     users_home "$machine" "$home" || status=1
-    as_root rm -rf "$machine"
+    bare_machine_remove "$machine"
 done
 exit "$status"

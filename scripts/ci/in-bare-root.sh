@@ -10,10 +10,11 @@
 # then keeps its own, for the X servers that the suite run in it starts: one
 # there sees no display of this machine's to take); the tests' temporary
 # folder (TMPDIR) at the same path, where they keep a program's output and
-# sound; caches that only save work done before: of the packages that the
-# bare machine's apt has downloaded (its own for each release, not this
-# machine's: an apt at work here holds that one's lock, and apt in the root
-# would fail on it), and ccache's for the builds there (in the home of the one
+# sound; caches that only save work done before: the packages that the bare
+# machines of its release have downloaded (not this machine's), put into the
+# root's own apt cache before the command (bare_downloads of
+# scripts/lib/bare-root.sh; bare_machine_remove puts back what the root's apt
+# downloaded), and ccache's for the builds there (in the home of the one
 # the command runs as, and theirs); and of the environment only DISPLAY,
 # TEST_JOBS and the variables of SDL, Mesa and llvmpipe. A path under
 # BARE_ROOT, as a word of the command or the current folder, is taken as the
@@ -33,10 +34,11 @@ tmp=$(realpath "${TMPDIR:-/tmp}")
 # shellcheck source=/dev/null # the root's own
 release=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}")
 # Root's, so in root's own cache, whatever HOME sudo leaves.
-. "$(dirname "$(realpath "$0")")/../lib/cache.sh"
-downloads=$cache_system_root/bare-apt-archives-$release
+. "$(dirname "$(realpath "$0")")/../lib/as-root.sh"
+. "$(dirname "$(realpath "$0")")/../lib/bare-root.sh"
+bare_downloads "$root" --into >/dev/null || exit 2
 compiler_cache=$cache_system_root/bare-ccache-$release
-mkdir -p "$downloads/partial" "$compiler_cache"
+mkdir -p "$compiler_cache"
 own_x=${BARE_OWN_X:-}
 
 inside() {
@@ -77,21 +79,20 @@ done < <(compgen -e | grep -E '^(DISPLAY|TEST_JOBS|SDL_.*|LIBGL_.*|MESA_.*|GALLI
 # root's /tmp/.X11-unix is open to all, as Debian's is, for an X server the
 # user starts there.
 exec unshare --mount --propagation private -- sh -euc '
-    root=$1 tmp=$2 downloads=$3 compiler_cache=$4 own_x=$5 cwd=$6 home=$7 as_user=$8
-    shift 8
+    root=$1 tmp=$2 compiler_cache=$3 own_x=$4 cwd=$5 home=$6 as_user=$7
+    shift 7
     # The root a mount point of its own, as a machine'"'"'s / is: mmdebstrap and
     # unshare --propagation, run in the root (as ./package.sh does), change
     # the propagation of /, which only a mount point has.
     mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
-    mkdir -p "$root/tmp/.X11-unix" "$root$tmp" "$root/var/cache/apt/archives"
+    mkdir -p "$root/tmp/.X11-unix" "$root$tmp"
     chmod 1777 "$root/tmp/.X11-unix"
     chroot "$root" $as_user mkdir -p "$home/.cache/sdl-demos/ccache"
     [ -n "$own_x" ] || mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
     [ "$tmp" = /tmp ] || mount --bind "$tmp" "$root$tmp"
-    mount --bind "$downloads" "$root/var/cache/apt/archives"
     mount --bind "$compiler_cache" "$root$home/.cache/sdl-demos/ccache"
     exec chroot "$root" $as_user sh -c "cd \"\$0\" && exec env -i \"\$@\"" "$cwd" "$@"
-' in-bare-root "$root" "$tmp" "$downloads" "$compiler_cache" "$own_x" "$(inside "$PWD")" "$home" "$as_user" \
+' in-bare-root "$root" "$tmp" "$compiler_cache" "$own_x" "$(inside "$PWD")" "$home" "$as_user" \
     "${environment[@]}" "${words[@]}"

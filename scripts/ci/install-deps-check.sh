@@ -26,9 +26,9 @@ cd "$(dirname "$0")/../.."
 build=$(build_dir install-deps-check)
 machine=$build/machine
 scripts/install-deps.sh --bare
-as_root rm -rf "$machine"
+bare_machine_remove "$machine"
 mkdir -p "$build"
-trap 'as_root rm -rf "$machine"' EXIT
+trap 'bare_machine_remove "$machine"' EXIT
 bare_root "${1:-bookworm}"
 bare_root_copy "$machine"
 # in_root COMMAND...: COMMAND as the bare machine's root, in its /.

@@ -1,8 +1,8 @@
 # shellcheck shell=bash
-# Sourced by scripts/ci/bare-machine.sh: the bare machine, a minimal Debian
-# root of one release (mmdebstrap's minbase: dpkg, apt and the essential
-# packages, nothing of the project's), made once for each release and cached
-# by scripts/lib/debian-root.sh. A run never changes the cached root: it works on
+# Sourced, with scripts/lib/as-root.sh, by CI's scripts of the bare machines:
+# the bare machine, a minimal Debian root of one release (mmdebstrap's
+# minbase: dpkg, apt and the essential packages, nothing of the project's),
+# made once for each release and cached by scripts/lib/debian-root.sh. A run never changes the cached root: it works on
 # a fresh copy. As on a desktop whose installer was left no root password,
 # its one user ($bare_user) has a home and sudo; here sudo asks no password.
 #   bare_root [CODENAME]   makes the root of that release (bookworm, Debian
@@ -18,6 +18,18 @@
 #   users_home MACHINE HOME
 #                          status 1, naming the first few, if anything in
 #                          the user's home HOME on the copy MACHINE is root's
+#   bare_downloads ROOT    prints the folder of the packages that the bare
+#                          machines of ROOT's release downloaded (root's,
+#                          in /var/cache/sdl-demos/); with --into, puts
+#                          those ROOT's apt lacks into its own cache first
+#   bare_machine_remove MACHINE
+#                          removes the copy MACHINE (a root, or a folder of
+#                          roots), once the packages its apt downloaded are
+#                          among the release's
+# Each copy's apt keeps the packages in a cache of its own: with one shared
+# by all, the apt of two machines at work at once (two checkouts' runs, say)
+# would find the other's lock on it, which apt does not wait for. They are
+# hard links where the folders are on one file system.
 . "$(dirname "${BASH_SOURCE[0]}")/debian-root.sh"
 bare_user=user
 
@@ -71,4 +83,38 @@ users_home() {
     echo "$(wc -l <<<"$found") files in the user's home on the bare machine $1 are root's, among them:" >&2
     sed "s|^$1|    |" <<<"$found" | head -n 5 >&2
     return 1
+}
+
+bare_downloads() {
+    local root=$1 release downloads
+    # shellcheck source=/dev/null disable=SC2031 # the root's own
+    release=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-}") || release=
+    if [ -z "$release" ]; then
+        echo "$root names no release in its /etc/os-release" >&2
+        return 1
+    fi
+    downloads=$cache_system_root/bare-apt-archives-$release
+    if [ "${2:-}" = --into ]; then
+        as_root mkdir -p "$downloads" "$root/var/cache/apt/archives/partial"
+        bare_packages_into "$downloads" "$root/var/cache/apt/archives"
+    fi
+    echo "$downloads"
+}
+
+# bare_packages_into FROM TO: the packages in FROM that TO lacks, linked, or
+# copied where FROM and TO are on two file systems.
+bare_packages_into() {
+    as_root find "$1" -maxdepth 1 -name '*.deb' -exec cp -al --no-clobber -t "$2" {} + 2>/dev/null ||
+        as_root find "$1" -maxdepth 1 -name '*.deb' -exec cp -a --no-clobber -t "$2" {} +
+}
+
+bare_machine_remove() {
+    local archives downloads
+    for archives in "$1"/var/cache/apt/archives "$1"/*/var/cache/apt/archives; do
+        [ -d "$archives" ] || continue
+        downloads=$(bare_downloads "${archives%/var/cache/apt/archives}") || continue
+        as_root mkdir -p "$downloads"
+        bare_packages_into "$archives" "$downloads"
+    done
+    as_root rm -rf "$1"
 }
