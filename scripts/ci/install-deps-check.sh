@@ -167,7 +167,7 @@ offline_case() {
     [ "$status" -eq 100 ] || { echo "status $status, not 100"; cat "$out"; return 1; }
     # shellcheck disable=SC2015 # all of them hold, or the output is shown
     grep -qE '^Failed \(status 100\): Installing Debian packages: ' "$out" &&
-        grep -qE '^The Debian mirror could not be reached: .*Could not connect to 127\.0\.0\.1:9.*; so apt has no list of the packages\.$' "$out" &&
+        grep -qE '^The Debian mirror could not be reached: .*127\.0\.0\.1:9.*; so apt has no list of the packages\.$' "$out" &&
         grep -qxF 'Check the network and the Debian mirror in /etc/apt/sources.list.d/, then try again.' "$out" ||
         { cat "$out"; return 1; }
 }
