@@ -71,14 +71,15 @@ target_env "$target" "$runtime"
 # A test labelled in_process runs a module built here, not the programs: it
 # runs only for the row whose programs the test build makes. One labelled
 # only_NAME runs only for the row NAME.
-labels_excluded=$(target_labels_excluded "$target")
 # sway's headless desktop is the tests' from Debian 13 on, where
 # scripts/install-deps.sh --test installs it: where it is not installed, the
 # cases on it (labelled sway) are left out, and said so.
+also_excluded=()
 if ! command -v sway >/dev/null; then
-    labels_excluded="${labels_excluded%')$'}|sway)\$"
+    also_excluded=(sway)
     echo "No sway here (scripts/install-deps.sh installs it from Debian 13 on): the cases on its desktop are left out"
 fi
+labels_excluded=$(target_labels_excluded "$target" "${also_excluded[@]}")
 # The launcher is tried once before the suite: one that sets itself up (Wine's
 # prefix) does it before any test's time limit starts, and one that cannot run
 # fails here with its own message.

@@ -33,12 +33,12 @@
 #                            runs COMMAND in that environment on each of the
 #                            row's runtimes this machine has, saying which;
 #                            stops at the first that fails, with its status
-#   target_labels_excluded NAME
+#   target_labels_excluded NAME [LABEL...]
 #                            prints the CTest label regex of the tests that
 #                            do not run for NAME's programs: in_process (a
 #                            module built here, run in-process) unless the
-#                            test build makes NAME's programs, and
-#                            only_OTHER for every other row
+#                            test build makes NAME's programs, only_OTHER
+#                            for every other row, and each LABEL given
 # A test may point targets_table at a table of its own after sourcing this.
 targets_project=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
 targets_table=$targets_project/targets.txt
@@ -281,7 +281,7 @@ target_each_runtime() {
 
 target_labels_excluded() {
     target_row "$1" || return
-    local excluded=() other names
+    local excluded=("${@:2}") other names
     [ -z "$target_build" ] || excluded+=(in_process)
     names=$(target_names) || return
     for other in $names; do
